@@ -580,7 +580,7 @@ void ArchiveInfoCache::registryKeyOf(CmStr& out, const char* contentSetName) {
 }
 
 void ArchiveInfoCache::importFromRegistry() {
-  namespace reg = platform::registry;
+  namespace reg = plat::registry;
   CmStr keyPath;
   registryKeyOf(keyPath, contentSetName());
   reg::HKEY key = nullptr;

@@ -152,8 +152,8 @@ DxiAutomation::DxiAutomation(IUnknown* owner, AEffect* instrument)
     info.mpdMinValue = 0.0f;
     info.mpdMaxValue = 1.0f;
     info.mpdNeutralValue = value;
-    dshow::widenText(info.szUnitText, unit, 32);
-    dshow::widenText(info.szLabel, label, 32);
+    plat::dshow::widenText(info.szUnitText, unit, 32);
+    plat::dshow::widenText(info.szLabel, label, 32);
   }
 }
 

@@ -22,12 +22,12 @@ HRESULT DxiInputPin::checkMediaType(const AM_MEDIA_TYPE* type) {
   const HRESULT accepted = DxiFilter::checkAcceptedType(type);
   if (accepted != S_OK) return accepted;
   checking = true;
-  const WAVEFORMATEX* w = dshow::waveFormat(*type);
+  const WAVEFORMATEX* w = plat::dshow::waveFormat(*type);
   HRESULT r = S_OK;
   for (int32_t i = 0; i < dxi->outputs && r == S_OK; ++i) {
     DxiOutputPin* out = dxi->pins[i];
     if (!out->isConnected()) continue;
-    const WAVEFORMATEX* o = dshow::waveFormat(out->mediaType());
+    const WAVEFORMATEX* o = plat::dshow::waveFormat(out->mediaType());
     if (!o || o->nSamplesPerSec != w->nSamplesPerSec) r = VFW_E_TYPE_NOT_ACCEPTED;
   }
   const int32_t inputs = dxi->host->effect()->numInputs;
@@ -42,7 +42,7 @@ HRESULT DxiInputPin::completeConnect(IPin*) {
   for (int32_t i = 0; i < dxi->outputs; ++i) {
     DxiOutputPin* out = dxi->pins[i];
     if (!out->isConnected()) continue;
-    const WAVEFORMATEX* o = dshow::waveFormat(out->mediaType());
+    const WAVEFORMATEX* o = plat::dshow::waveFormat(out->mediaType());
     const bool matches = out->checkMediaType(&out->mediaType()) == S_OK && o &&
                          o->nSamplesPerSec == dxi->format.nSamplesPerSec;
     if (matches) continue;
@@ -112,7 +112,7 @@ DxiOutputPin::~DxiOutputPin() { delete seeking; }
 HRESULT DxiOutputPin::queryInterface(const GUID& iid, void** object) {
   if (object && (isEqualGUID(iid, IID_IMediaSeeking) || isEqualGUID(iid, IID_IMediaPosition))) {
     std::lock_guard<std::recursive_mutex> hold(lock);
-    if (!seeking) seeking = new (std::nothrow) dshow::SeekingPassThru(static_cast<IPin*>(this), dxi->input);
+    if (!seeking) seeking = new (std::nothrow) plat::dshow::SeekingPassThru(static_cast<IPin*>(this), dxi->input);
     if (!seeking) return E_OUTOFMEMORY;
     return seeking->queryInterface(iid, object);
   }
@@ -138,7 +138,7 @@ HRESULT DxiOutputPin::checkMediaType(const AM_MEDIA_TYPE* type) {
   const HRESULT accepted = DxiFilter::checkAcceptedType(type);
   if (accepted != S_OK) return accepted;
   if (!dxi->input->isConnected()) return VFW_E_NOT_CONNECTED;
-  const WAVEFORMATEX* w = dshow::waveFormat(*type);
+  const WAVEFORMATEX* w = plat::dshow::waveFormat(*type);
   if (w->nSamplesPerSec != dxi->format.nSamplesPerSec) return VFW_E_TYPE_NOT_ACCEPTED;
   if (w->nChannels != (stereo ? 2 : 1)) return VFW_E_TYPE_NOT_ACCEPTED;
   return S_OK;
@@ -148,7 +148,7 @@ HRESULT DxiOutputPin::getMediaType(int32_t position, AM_MEDIA_TYPE* type) {
   if (position < 0) return E_INVALIDARG;
   if (position > 0) return VFW_S_NO_MORE_ITEMS;
   if (!dxi->input->isConnected()) return VFW_E_NOT_CONNECTED;
-  if (!dshow::copyMediaType(type, dxi->input->mediaType())) return E_OUTOFMEMORY;
+  if (!plat::dshow::copyMediaType(type, dxi->input->mediaType())) return E_OUTOFMEMORY;
   // The input's format fields as they are; a stereo or mono pin then checks the channel count.
   auto* w = reinterpret_cast<WAVEFORMATEX*>(type->pbFormat);
   if (w) *w = dxi->format;
@@ -176,7 +176,7 @@ HRESULT DxiOutputPin::decideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
 
 DxiFilter::DxiFilter(DxiVstHost* host, const GUID& classId, const GUID& pageId, HRESULT* result, bool synth)
     : BaseFilter(classId, lockStore), synth(synth), host(host), pageId(pageId) {
-  com::serverObjectCreated();
+  plat::com::serverObjectCreated();
   HRESULT dummy;
   HRESULT& code = result ? *result : dummy;
   code = S_OK;
@@ -224,7 +224,7 @@ DxiFilter::~DxiFilter() {
   delete params;
   delete host;
   ::operator delete(eventBlock);
-  com::serverObjectDestroyed();
+  plat::com::serverObjectDestroyed();
 }
 
 HRESULT DxiFilter::queryInterface(const GUID& iid, void** object) {
@@ -305,14 +305,14 @@ HRESULT DxiFilter::getPages(CAUUID* pages) {
 HRESULT DxiFilter::checkAcceptedType(const AM_MEDIA_TYPE* type) {
   if (!type) return E_POINTER;
   if (!isEqualGUID(type->majortype, MEDIATYPE_Audio) || type->bTemporalCompression) return VFW_E_TYPE_NOT_ACCEPTED;
-  const WAVEFORMATEX* w = dshow::waveFormat(*type);
+  const WAVEFORMATEX* w = plat::dshow::waveFormat(*type);
   if (!w || w->wFormatTag != WAVE_FORMAT_IEEE_FLOAT || w->wBitsPerSample != 32) return VFW_E_TYPE_NOT_ACCEPTED;
   return S_OK;
 }
 
 HRESULT DxiFilter::setMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE* type) {
   std::lock_guard<std::recursive_mutex> hold(lock);
-  const WAVEFORMATEX* w = dshow::waveFormat(*type);
+  const WAVEFORMATEX* w = plat::dshow::waveFormat(*type);
   if (!w) return VFW_E_TYPE_NOT_ACCEPTED;
   if (direction == PINDIR_INPUT) format = *w;
   if (params) params->setSampleRate(static_cast<int32_t>(format.nSamplesPerSec));
@@ -351,7 +351,7 @@ HRESULT DxiFilter::addOutputPin(const char16_t* name, int32_t* key) {
   if (!name) {
     char narrow[64];
     host->outputPinName(outputs, narrow);
-    dshow::widenText(wide, narrow, 256);
+    plat::dshow::widenText(wide, narrow, 256);
     name = wide;
   }
   auto* pin = new (std::nothrow) DxiOutputPin(this, lockStore, name, nextKey, host->outputPinIsStereo(outputs));

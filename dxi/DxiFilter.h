@@ -43,7 +43,7 @@ struct DxiChannelBuffer {
   void resize(int32_t frames);
 };
 
-class DxiInputPin final : public dshow::BaseInputPin {
+class DxiInputPin final : public plat::dshow::BaseInputPin {
  public:
   DxiInputPin(DxiFilter* filter, std::recursive_mutex& lock);
   HRESULT checkMediaType(const AM_MEDIA_TYPE* type) override;
@@ -60,7 +60,7 @@ class DxiInputPin final : public dshow::BaseInputPin {
   bool checking = false;
 };
 
-class DxiOutputPin final : public dshow::BaseOutputPin {
+class DxiOutputPin final : public plat::dshow::BaseOutputPin {
  public:
   DxiOutputPin(DxiFilter* filter, std::recursive_mutex& lock, const char16_t* name, int32_t key, bool stereo);
   ~DxiOutputPin() override;
@@ -80,12 +80,12 @@ class DxiOutputPin final : public dshow::BaseOutputPin {
   int32_t pinKey;
   bool stereo;
   uint32_t refs = 1;  // under the filter lock
-  dshow::SeekingPassThru* seeking = nullptr;
+  plat::dshow::SeekingPassThru* seeking = nullptr;
 };
 
-class DxiFilter : public dshow::BaseFilter,
+class DxiFilter : public plat::dshow::BaseFilter,
                   public ISpecifyPropertyPages,
-                  public dshow::PersistStreamBase,
+                  public plat::dshow::PersistStreamBase,
                   public IAMovieSetup,
                   public IDxiFilterIdentity,
                   public DxiHostClient {
@@ -99,7 +99,7 @@ class DxiFilter : public dshow::BaseFilter,
   HRESULT queryInterface(const GUID& iid, void** object) override;
   uint32_t addRef() override;
   uint32_t release() override;
-  HRESULT getClassID(GUID* id) override { return dshow::BaseFilter::getClassID(id); }
+  HRESULT getClassID(GUID* id) override { return plat::dshow::BaseFilter::getClassID(id); }
 
   // IBaseFilter
   HRESULT stop() override;
@@ -142,7 +142,7 @@ class DxiFilter : public dshow::BaseFilter,
   uint8_t* displayFlags() { return synth ? flags : nullptr; }
 
  protected:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   virtual ~DxiFilter();
   HRESULT writeContents(IStream* stream) override;
   HRESULT readContents(IStream* stream) override;
@@ -169,7 +169,7 @@ class DxiFilter : public dshow::BaseFilter,
   bool rawMessage(const uint8_t bytes[3], uint8_t out[3]);
 
   bool synth;
-  com::RefCount refs;
+  plat::com::RefCount refs;
   std::recursive_mutex lockStore;
   // The thread that renders a piece while holding the filter's lock (receive takes it).
   std::atomic<std::thread::id> renderingThread{};

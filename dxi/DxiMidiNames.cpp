@@ -82,7 +82,7 @@ HRESULT DxiNameList::findEntry(int32_t index, char* buffer, int32_t length) {
 
 DxiMidiNames::DxiMidiNames(int32_t channel, DxiVstHost* host, const uint8_t* displayFlags)
     : midiChannel(channel), host(host), flags(displayFlags) {
-  com::serverObjectCreated();
+  plat::com::serverObjectCreated();
   const int32_t n = programCount();
   for (int32_t i = 0; i < n; ++i) {
     MidiProgramName p{};
@@ -96,7 +96,7 @@ DxiMidiNames::DxiMidiNames(int32_t channel, DxiVstHost* host, const uint8_t* dis
 
 DxiMidiNames::~DxiMidiNames() {
   if (nrpn) nrpn->release();
-  com::serverObjectDestroyed();
+  plat::com::serverObjectDestroyed();
 }
 
 HRESULT DxiMidiNames::queryInterface(const GUID& iid, void** object) {

@@ -30,9 +30,9 @@ class DxiNameList final : public IDxiNameList {
   void setEntry(int32_t index, std::string text) { entries[index] = std::move(text); }
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~DxiNameList() = default;
-  com::RefCount refs;
+  plat::com::RefCount refs;
   std::string listName;
   int32_t max;
   std::map<int32_t, std::string> entries;
@@ -58,7 +58,7 @@ class DxiMidiNames final : public IDxiMidiNames {
   int32_t channel() const { return midiChannel; }
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~DxiMidiNames();
   int32_t programCount();
   bool programName(int32_t index, struct MidiProgramName& out);
@@ -67,7 +67,7 @@ class DxiMidiNames final : public IDxiMidiNames {
   HRESULT newList(const char* suffix, int32_t maximum, IDxiNameList** list, DxiNameList** made = nullptr);
   bool categoryName(int32_t category, std::string& out);
 
-  com::RefCount refs;
+  plat::com::RefCount refs;
   int32_t midiChannel;
   DxiVstHost* host;
   const uint8_t* flags;

@@ -43,7 +43,7 @@ PageClass& pageClass() {
 uint32_t moduleNumber() {
   static const uint32_t number = [] {
     uint32_t hash = 2166136261u;
-    for (const char c : sys::moduleFilePath(reinterpret_cast<const void*>(&moduleNumber))) {
+    for (const char c : plat::sys::moduleFilePath(reinterpret_cast<const void*>(&moduleNumber))) {
       hash ^= static_cast<uint8_t>(c);
       hash *= 16777619u;
     }
@@ -102,7 +102,7 @@ IUnknown* DxiPropertyPage::create(HRESULT* result) {
   return page ? static_cast<IPropertyPage*>(page) : nullptr;
 }
 
-DxiPropertyPage::DxiPropertyPage() { com::serverObjectCreated(); }
+DxiPropertyPage::DxiPropertyPage() { plat::com::serverObjectCreated(); }
 
 DxiPropertyPage::~DxiPropertyPage() {
   if (window) deactivate();
@@ -111,7 +111,7 @@ DxiPropertyPage::~DxiPropertyPage() {
   cmRelease(header);
   if (site) site->release();
   if (classCounted && --pageClass().users == 0) ui::unregisterClass(windowClassName(), moduleNumber());
-  com::serverObjectDestroyed();
+  plat::com::serverObjectDestroyed();
 }
 
 HRESULT DxiPropertyPage::queryInterface(const GUID& iid, void** object) {

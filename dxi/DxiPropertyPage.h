@@ -66,7 +66,7 @@ class DxiPropertyPage final : public IPropertyPage, public IMessagePump {
   bool isActive() const { return active; }
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   DxiPropertyPage();
   ~DxiPropertyPage();
   static intptr_t windowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
@@ -79,7 +79,7 @@ class DxiPropertyPage final : public IPropertyPage, public IMessagePump {
   void grow(int32_t dx, int32_t dy);
   void releaseFilter();
 
-  com::RefCount refs;
+  plat::com::RefCount refs;
   IPropertyPageSite* site = nullptr;
   IDxiFilterIdentity* filter = nullptr;
   DxiVstHost* host = nullptr;

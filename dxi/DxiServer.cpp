@@ -45,12 +45,12 @@ constexpr const char* kSoftSynths = "MfxSoftSynths";
 
 std::string softSynthKey(const GUID& id) {
   char text[39];
-  com::guidToString(id, text);
+  plat::com::guidToString(id, text);
   return std::string(kSoftSynths) + "\\" + text;
 }
 
-bool setText(platform::registry::HKEY key, const char* name, const std::string& value) {
-  using namespace platform::registry;
+bool setText(plat::registry::HKEY key, const char* name, const std::string& value) {
+  using namespace plat::registry;
   return setValue(key, name, REG_SZ, reinterpret_cast<const uint8_t*>(value.c_str()),
                   static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
 }
@@ -103,7 +103,7 @@ HRESULT getClassObject(const GUID& classId, const GUID& iid, void** object) {
   const ClassTemplate* table = classTable(&rows);
   for (int32_t i = 0; i < rows; ++i) {
     if (!isEqualGUID(table[i].classId, classId)) continue;
-    auto* factory = new (std::nothrow) com::ClassFactory(table[i].create);
+    auto* factory = new (std::nothrow) plat::com::ClassFactory(table[i].create);
     if (!factory) return E_OUTOFMEMORY;
     const HRESULT r = factory->queryInterface(iid, object);
     factory->release();
@@ -112,17 +112,17 @@ HRESULT getClassObject(const GUID& classId, const GUID& iid, void** object) {
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT canUnloadNow() { return com::serverObjectCount() == 0 ? S_OK : S_FALSE; }
+HRESULT canUnloadNow() { return plat::com::serverObjectCount() == 0 ? S_OK : S_FALSE; }
 
 HRESULT registerServer(const char* modulePath) {
-  using namespace platform::registry;
+  using namespace plat::registry;
   int32_t rows = 0;
   const ClassTemplate* table = classTable(&rows);
   HRESULT result = S_OK;
   for (int32_t i = 0; i < rows && SUCCEEDED(result); ++i) {
-    result = com::registerInprocServer(table[i].classId, table[i].name.c_str(), modulePath);
+    result = plat::com::registerInprocServer(table[i].classId, table[i].name.c_str(), modulePath);
     if (SUCCEEDED(result) && table[i].hasFilterSetup)
-      result = dshow::registerFilter(table[i].classId, table[i].name.c_str());
+      result = plat::dshow::registerFilter(table[i].classId, table[i].name.c_str());
   }
   if (FAILED(result)) return result;
   for (int32_t i = 0; i < rows; ++i) {
@@ -154,13 +154,13 @@ HRESULT registerServer(const char* modulePath) {
 }
 
 HRESULT unregisterServer() {
-  using namespace platform::registry;
+  using namespace plat::registry;
   int32_t rows = 0;
   const ClassTemplate* table = classTable(&rows);
   HRESULT base = S_OK;
   for (int32_t i = 0; i < rows; ++i) {
-    HRESULT r = com::unregisterInprocServer(table[i].classId);
-    if (SUCCEEDED(r) && table[i].hasFilterSetup) r = dshow::unregisterFilter(table[i].classId);
+    HRESULT r = plat::com::unregisterInprocServer(table[i].classId);
+    if (SUCCEEDED(r) && table[i].hasFilterSetup) r = plat::dshow::unregisterFilter(table[i].classId);
     if (FAILED(r) && SUCCEEDED(base)) base = r;
   }
   if (FAILED(base)) return base;
@@ -177,7 +177,7 @@ HRESULT unregisterServer() {
         instance->release();
       }
     }
-    com::deleteKeyTree(HKEY_CLASSES_ROOT, softSynthKey(row.classId).c_str());
+    plat::com::deleteKeyTree(HKEY_CLASSES_ROOT, softSynthKey(row.classId).c_str());
   }
   return S_OK;
 }

@@ -20,7 +20,7 @@ inline constexpr GUID kDefaultEditorClass = {0x5A8E3C22, 0x7D4B, 0x4F6A, {0x9C, 
 struct ClassTemplate {
   std::string name;
   GUID classId;
-  com::CreateFunction create;  // null: the class is not available yet
+  plat::com::CreateFunction create;  // null: the class is not available yet
   bool hasFilterSetup;
 };
 

@@ -51,7 +51,7 @@ HRESULT DxiFilter::receive(IMediaSample* sample) {
     out->setSyncPoint(sample->isSyncPoint() == S_OK);
     out->setDiscontinuity(sample->isDiscontinuity() == S_OK);
     out->setPreroll(sample->isPreroll() == S_OK);
-    const WAVEFORMATEX* w = dshow::waveFormat(pin->mediaType());
+    const WAVEFORMATEX* w = plat::dshow::waveFormat(pin->mediaType());
     const int32_t align = w && w->nBlockAlign ? w->nBlockAlign : 4;
     OutputRecord& r = records[recordCount++];
     r = OutputRecord{pin, out, nullptr, out->getSize() / align, 0, true, false};
@@ -104,7 +104,7 @@ HRESULT DxiFilter::receive(IMediaSample* sample) {
   HRESULT delivered = S_OK;
   for (int32_t i = 0; i < recordCount; ++i) {
     OutputRecord& r = records[i];
-    const WAVEFORMATEX* w = dshow::waveFormat(r.pin->mediaType());
+    const WAVEFORMATEX* w = plat::dshow::waveFormat(r.pin->mediaType());
     r.sample->setActualDataLength((w ? w->nBlockAlign : 4) * frames);
     const HRESULT d = r.pin->deliver(r.sample);
     if (FAILED(d) && SUCCEEDED(delivered)) delivered = d;
@@ -116,7 +116,7 @@ HRESULT DxiFilter::receive(IMediaSample* sample) {
 }
 
 void DxiFilter::renderPiece(int32_t f) noexcept {
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   AEffect* effect = host->effect();
   if (synth) collectHostEvents(f);
   passEvents();

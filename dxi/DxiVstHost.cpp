@@ -257,7 +257,7 @@ intptr_t DxiVstHost::audioMaster(AEffect* effect, int32_t opcode, int32_t index,
       return 1;
     case audioMasterGetDirectory:
       if (!list.libraryPath[0]) {
-        const std::string path = sys::moduleFilePath(reinterpret_cast<void*>(&DxiVstHost::audioMaster));
+        const std::string path = plat::sys::moduleFilePath(reinterpret_cast<void*>(&DxiVstHost::audioMaster));
         copyText(list.libraryPath, path.c_str(), sizeof list.libraryPath - 1);
       }
       return reinterpret_cast<intptr_t>(list.libraryPath);

@@ -10,7 +10,7 @@
 #include "platform/system/AudioBlockScope.h"
 #include "platform/system/Thread.h"
 
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 
 namespace {
 AsioHost* hostInstance = nullptr;
@@ -65,7 +65,7 @@ bool serverFileExists(const std::string& classID) {
 void bufferSwitchCallback(int32_t index, int32_t direct) noexcept {
   if (hostInstance) hostInstance->bufferSwitch(index, direct != 0);
 }
-asio::ASIOTime* timeInfoCallback(asio::ASIOTime* params, int32_t index, int32_t direct) noexcept {
+plat::asio::ASIOTime* timeInfoCallback(plat::asio::ASIOTime* params, int32_t index, int32_t direct) noexcept {
   return hostInstance ? hostInstance->bufferSwitchTimeInfo(params, index, direct != 0) : params;
 }
 void rateCallback(double rate) {
@@ -76,7 +76,7 @@ int32_t messageCallback(int32_t selector, int32_t value, void* message, double* 
   (void)opt;
   return hostInstance ? hostInstance->asioMessage(selector, value) : 0;
 }
-const asio::ASIOCallbacks kCallbacks = {bufferSwitchCallback, rateCallback, messageCallback, timeInfoCallback};
+const plat::asio::ASIOCallbacks kCallbacks = {bufferSwitchCallback, rateCallback, messageCallback, timeInfoCallback};
 }  // namespace
 
 // ---- The driver list
@@ -143,12 +143,12 @@ int32_t AsioDriverRegistry::indexOf(const char* name) const {
   return -1;
 }
 
-std::unique_ptr<asio::IAsioDriver> AsioDriverRegistry::open(int32_t index) const {
+std::unique_ptr<plat::asio::IAsioDriver> AsioDriverRegistry::open(int32_t index) const {
   if (index < 0 || index >= count()) return nullptr;
   const auto found = creators().find(upper(entries[static_cast<size_t>(index)].classID));
   openFailure().clear();
   if (found == creators().end() || !found->second.creator) return nullptr;
-  return std::unique_ptr<asio::IAsioDriver>(found->second.creator());
+  return std::unique_ptr<plat::asio::IAsioDriver>(found->second.creator());
 }
 
 bool AsioDriverRegistry::standsIn(int32_t index) const {
@@ -229,8 +229,8 @@ bool AsioHost::initialize() {
   if (initialized) return true;
   if (!driver) return false;
   int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
-  if (!driver->init(nullptr) || driver->getChannels(&inputCount, &outputCount) != asio::ASE_OK ||
-      driver->getBufferSize(&minimum, &maximum, &preferred, &granularity) != asio::ASE_OK || preferred <= 0) {
+  if (!driver->init(nullptr) || driver->getChannels(&inputCount, &outputCount) != plat::asio::ASE_OK ||
+      driver->getBufferSize(&minimum, &maximum, &preferred, &granularity) != plat::asio::ASE_OK || preferred <= 0) {
     driver.reset();
     current = -1;
     inputCount = outputCount = 0;
@@ -248,7 +248,7 @@ bool AsioHost::initialize() {
   if (!(rate > 0.0)) rate = 44100.0;
   sampleRate = rate;
   if (listener) listener->format(bufferSize, sampleRate);
-  outputReadySupported = driver->outputReady() == asio::ASE_OK;
+  outputReadySupported = driver->outputReady() == plat::asio::ASE_OK;
   initialized = true;
   return true;
 }
@@ -266,7 +266,7 @@ void AsioHost::close() {
 bool AsioHost::createBuffers() {
   if (buffersCreated) return true;
   if (!driver || bufferSize <= 0) return false;
-  std::vector<asio::ASIOBufferInfo> infos;
+  std::vector<plat::asio::ASIOBufferInfo> infos;
   std::vector<Channel*> channels;
   for (int32_t i = 0; i < inputCount; ++i) {
     if (inputs[i].active) {
@@ -282,7 +282,7 @@ bool AsioHost::createBuffers() {
   }
   if (infos.empty() || infos.size() > 256) return false;
   if (driver->createBuffers(infos.data(), static_cast<int32_t>(infos.size()), bufferSize, &kCallbacks) !=
-      asio::ASE_OK)
+      plat::asio::ASE_OK)
     return false;
   for (size_t i = 0; i < infos.size(); ++i) {
     Channel& channel = *channels[i];
@@ -290,11 +290,11 @@ bool AsioHost::createBuffers() {
       channel.driverBuffers[half] = infos[i].buffers[half];
       channel.hostBuffers[half].assign(static_cast<size_t>(bufferSize), 0.0f);
     }
-    asio::ASIOChannelInfo info{};
+    plat::asio::ASIOChannelInfo info{};
     info.channel = infos[i].channelNum;
     info.isInput = infos[i].isInput;
-    channel.format = asio::SampleFormat{};
-    if (driver->getChannelInfo(&info) == asio::ASE_OK) asio::sampleFormatOf(info.type, channel.format);
+    channel.format = plat::asio::SampleFormat{};
+    if (driver->getChannelInfo(&info) == plat::asio::ASE_OK) plat::asio::sampleFormatOf(info.type, channel.format);
   }
   buffersCreated = true;
   return true;
@@ -318,7 +318,7 @@ bool AsioHost::start() {
   if (!initialized || !createBuffers()) return false;
   if (listener) listener->starting();
   startWorker();
-  if (!running) running = driver->start() == asio::ASE_OK;
+  if (!running) running = driver->start() == plat::asio::ASE_OK;
   return running;
 }
 
@@ -358,15 +358,15 @@ float* AsioHost::getOutputBuffer(int32_t channel) const {
 bool AsioHost::getOutputChannelName(int32_t channel, std::string& out) const {
   out.clear();
   if (!driver || channel < 0 || channel >= outputCount) return false;
-  asio::ASIOChannelInfo info{};
+  plat::asio::ASIOChannelInfo info{};
   info.channel = channel;
-  if (driver->getChannelInfo(&info) != asio::ASE_OK) return false;
+  if (driver->getChannelInfo(&info) != plat::asio::ASE_OK) return false;
   info.name[sizeof(info.name) - 1] = 0;
   out = info.name;
   return true;
 }
 
-bool AsioHost::showControlPanel() { return driver && driver->controlPanel() == asio::ASE_OK; }
+bool AsioHost::showControlPanel() { return driver && driver->controlPanel() == plat::asio::ASE_OK; }
 
 void AsioHost::resetIfPending() {
   if (!resetPending.exchange(false)) return;
@@ -381,17 +381,17 @@ void AsioHost::resetIfPending() {
 
 int32_t AsioHost::asioMessage(int32_t selector, int32_t value) {
   switch (selector) {
-    case asio::kAsioSelectorSupported:
-      return value == asio::kAsioEngineVersion || value == asio::kAsioResetRequest ||
-                     value == asio::kAsioSupportsTimeInfo
+    case plat::asio::kAsioSelectorSupported:
+      return value == plat::asio::kAsioEngineVersion || value == plat::asio::kAsioResetRequest ||
+                     value == plat::asio::kAsioSupportsTimeInfo
                  ? 1
                  : 0;
-    case asio::kAsioEngineVersion:
+    case plat::asio::kAsioEngineVersion:
       return 2;
-    case asio::kAsioResetRequest:
+    case plat::asio::kAsioResetRequest:
       resetPending = true;
       return 1;
-    case asio::kAsioSupportsTimeInfo:
+    case plat::asio::kAsioSupportsTimeInfo:
       return 1;
     default:
       return 0;
@@ -403,7 +403,7 @@ void AsioHost::convertOutputs() noexcept {
   for (int32_t i = 0; i < outputCount; ++i) {
     const Channel& channel = outputs[i];
     if (channel.active && !channel.hostBuffers[half].empty())
-      asio::convertOutput(channel.format, channel.hostBuffers[half].data(), channel.driverBuffers[half], bufferSize);
+      plat::asio::convertOutput(channel.format, channel.hostBuffers[half].data(), channel.driverBuffers[half], bufferSize);
   }
 }
 
@@ -414,22 +414,22 @@ void AsioHost::runBlock() noexcept {
 }
 
 void AsioHost::bufferSwitch(int32_t index, bool directProcess) noexcept {
-  sys::AudioBlockScope block;
-  asio::ASIOSamples position{}, stamp{};
-  if (driver && driver->getSamplePosition(&position, &stamp) == asio::ASE_OK) {
-    systemTime = asio::asDouble(stamp);
-    samplePosition = asio::asDouble(position);
+  plat::sys::AudioBlockScope block;
+  plat::asio::ASIOSamples position{}, stamp{};
+  if (driver && driver->getSamplePosition(&position, &stamp) == plat::asio::ASE_OK) {
+    systemTime = plat::asio::asDouble(stamp);
+    samplePosition = plat::asio::asDouble(position);
   } else {
     systemTime = samplePosition = 0.0;
   }
   bufferSwitchTimeInfo(nullptr, index, directProcess);
 }
 
-asio::ASIOTime* AsioHost::bufferSwitchTimeInfo(asio::ASIOTime* params, int32_t index, bool directProcess) noexcept {
-  sys::AudioBlockScope block;
+plat::asio::ASIOTime* AsioHost::bufferSwitchTimeInfo(plat::asio::ASIOTime* params, int32_t index, bool directProcess) noexcept {
+  plat::sys::AudioBlockScope block;
   if (params) {
-    systemTime = asio::asDouble(params->timeInfo.systemTime);
-    samplePosition = asio::asDouble(params->timeInfo.samplePosition);
+    systemTime = plat::asio::asDouble(params->timeInfo.systemTime);
+    samplePosition = plat::asio::asDouble(params->timeInfo.samplePosition);
   }
   // Only the outermost entry works: a driver calling back from inside a block is ignored.
   if (switchDepth.fetch_add(1) == 0) {
@@ -466,15 +466,15 @@ void AsioHost::stopWorker() {
 }
 
 void AsioHost::workerLoop(uint32_t seen) {
-  sys::Thread self;
+  plat::sys::Thread self;
   self.adoptCurrent();
-  self.setPriority(sys::kPriorityAboveNormal);
+  self.setPriority(plat::sys::kPriorityAboveNormal);
   for (;;) {
     workerWakes.wait(seen, std::memory_order_acquire);
     seen = workerWakes.load(std::memory_order_acquire);
     if (!workerRunning.load()) break;
     {
-      sys::AudioBlockScope block;
+      plat::sys::AudioBlockScope block;
       runBlock();
     }
     workerBusy = false;

@@ -32,7 +32,7 @@ class IAsioHostListener {
 
 class AsioDriverRegistry {
  public:
-  using Creator = asio::IAsioDriver* (*)();
+  using Creator = plat::asio::IAsioDriver* (*)();
   static constexpr const char* kDriversKey = "software\\asio";
 
   // The creator of a class id ("{...}", compared without regard to case), process-wide. A class
@@ -59,7 +59,7 @@ class AsioDriverRegistry {
   bool getName(int32_t index, char* buffer, int32_t size) const;
   int32_t indexOf(const char* name) const;
   // The created driver, or null: no entry, no creator, or the driver refused.
-  std::unique_ptr<asio::IAsioDriver> open(int32_t index) const;
+  std::unique_ptr<plat::asio::IAsioDriver> open(int32_t index) const;
   // Whether entry index may be opened in place of a driver that failed.
   bool standsIn(int32_t index) const;
 
@@ -78,7 +78,7 @@ class AsioHost {
   struct Channel {
     void* driverBuffers[2] = {};
     std::vector<float> hostBuffers[2];
-    asio::SampleFormat format;
+    plat::asio::SampleFormat format;
     int32_t number = 0;
     bool active = false;
   };
@@ -118,12 +118,12 @@ class AsioHost {
   double getSamplePosition() const { return samplePosition; }
   double getSystemTime() const { return systemTime; }
   bool isResetPending() const { return resetPending.load(); }
-  asio::IAsioDriver* getDriver() const { return driver.get(); }
+  plat::asio::IAsioDriver* getDriver() const { return driver.get(); }
 
   // The driver callbacks of the audio thread: each runs as an audio block, and wakes the worker
   // without a lock when the driver asks for the block to run elsewhere.
   void bufferSwitch(int32_t index, bool directProcess) noexcept;
-  asio::ASIOTime* bufferSwitchTimeInfo(asio::ASIOTime* params, int32_t index, bool directProcess) noexcept;
+  plat::asio::ASIOTime* bufferSwitchTimeInfo(plat::asio::ASIOTime* params, int32_t index, bool directProcess) noexcept;
   void sampleRateDidChange(double rate) { sampleRate = rate; }
   int32_t asioMessage(int32_t selector, int32_t value);
 
@@ -140,7 +140,7 @@ class AsioHost {
 
   IAsioHostListener* listener;
   AsioDriverRegistry registry;
-  std::unique_ptr<asio::IAsioDriver> driver;
+  std::unique_ptr<plat::asio::IAsioDriver> driver;
   int32_t current = -1;
   double sampleRate = 44100.0;
   int32_t bufferSize = 0;
@@ -157,7 +157,7 @@ class AsioHost {
   std::atomic<int64_t> skipped{0};
   double samplePosition = 0.0;
   double systemTime = 0.0;
-  asio::ASIOTime timeRecord{};
+  plat::asio::ASIOTime timeRecord{};
   Channel inputs[kMaxChannels];
   Channel outputs[kMaxChannels];
 

@@ -8,18 +8,18 @@
 #include "platform/system/MakeFolder.h"
 #include "platform/system/StateFolder.h"
 
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 
 namespace {
 std::string driverKey(const char* name) { return std::string(AsioDriverRegistry::kDriversKey) + "\\" + name; }
 
 // "File": where the null driver writes (default in the state folder); "Freewheel" 1: as fast
 // as it can instead of at the sample rate's pace.
-asio::IAsioDriver* createNullDriver() {
-  std::string file = platform::stateFolder() + "/Pendrel/Null WAV Driver.wav";
+plat::asio::IAsioDriver* createNullDriver() {
+  std::string file = plat::sys::stateFolder() + "/Pendrel/Null WAV Driver.wav";
   bool freewheel = false;
   reg::HKEY key = nullptr;
-  if (reg::openKey(reg::HKEY_LOCAL_MACHINE, driverKey(asio::NullWavDriver::kName).c_str(), &key) ==
+  if (reg::openKey(reg::HKEY_LOCAL_MACHINE, driverKey(plat::asio::NullWavDriver::kName).c_str(), &key) ==
       reg::ERROR_SUCCESS) {
     char text[2048] = {};
     reg::DWORD type = 0;
@@ -35,8 +35,8 @@ asio::IAsioDriver* createNullDriver() {
     reg::closeKey(key);
   }
   const size_t slash = file.rfind('/');
-  if (slash != std::string::npos) platform::makeFolder(file.substr(0, slash));
-  return new (std::nothrow) asio::NullWavDriver(file, freewheel);
+  if (slash != std::string::npos) plat::sys::makeFolder(file.substr(0, slash));
+  return new (std::nothrow) plat::asio::NullWavDriver(file, freewheel);
 }
 
 std::string& jackClientName() {
@@ -46,9 +46,9 @@ std::string& jackClientName() {
 
 // Null while no JACK server answers, so the list's fallback moves on to the next driver; the
 // reason goes with it, for the message the user gets.
-asio::IAsioDriver* createJackDriver() {
+plat::asio::IAsioDriver* createJackDriver() {
   std::string why;
-  asio::IAsioDriver* driver = asio::JackDriver::open(jackClientName().c_str(), &why).release();
+  plat::asio::IAsioDriver* driver = plat::asio::JackDriver::open(jackClientName().c_str(), &why).release();
   if (!driver) AsioDriverRegistry::reportOpenFailure(why.c_str());
   return driver;
 }
@@ -60,8 +60,8 @@ void AsioDriverRegistry::registerBuiltIns(const char* programFile) {
   if (const size_t dot = leaf.rfind('.'); dot != std::string::npos && dot > 0) leaf.resize(dot);
   if (!leaf.empty()) jackClientName() = leaf;
   registerClass(kJackDriverClass, createJackDriver);
-  installDriver(asio::JackDriver::kName, kJackDriverClass, programFile);
+  installDriver(plat::asio::JackDriver::kName, kJackDriverClass, programFile);
   // The null driver writes a file: only when chosen, never in place of another.
   registerClass(kNullDriverClass, createNullDriver, false);
-  installDriver(asio::NullWavDriver::kName, kNullDriverClass, programFile);
+  installDriver(plat::asio::NullWavDriver::kName, kNullDriverClass, programFile);
 }

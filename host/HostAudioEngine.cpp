@@ -283,7 +283,7 @@ void updateTimePosition(VstTimeInfo& timeInfo, double samplePosition, double sys
 }
 
 void HostAudioEngine::processBlock() noexcept {
-  const sys::AudioBlockScope block;
+  const plat::sys::AudioBlockScope block;
   if (!plug.getEffect() || !asioHost || blockSize <= 0) return;
   const int32_t frames = std::min(asioHost->getBufferSize(), blockSize);
   takeTimeSettings();

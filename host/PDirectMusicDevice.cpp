@@ -29,8 +29,8 @@ namespace {
 constexpr const char* kSettingsGroup = "JACK MIDI";
 constexpr const char* kTimestampKey = "Use System Timestamp";
 constexpr uint32_t kDriverDeviceFlags = 0x42;
-constexpr int32_t kPriorityTable[4] = {sys::kPriorityTimeCritical, sys::kPriorityTimeCritical, sys::kPriorityHighest,
-                                       sys::kPriorityAboveNormal};
+constexpr int32_t kPriorityTable[4] = {plat::sys::kPriorityTimeCritical, plat::sys::kPriorityTimeCritical, plat::sys::kPriorityHighest,
+                                       plat::sys::kPriorityAboveNormal};
 
 bool readTimestampSetting() {
   int32_t stored = 0;
@@ -38,28 +38,28 @@ bool readTimestampSetting() {
   return stored != 0;
 }
 
-dmus::DMUS_PORTPARAMS portParameters() {
-  dmus::DMUS_PORTPARAMS parameters{};
+plat::dmus::DMUS_PORTPARAMS portParameters() {
+  plat::dmus::DMUS_PORTPARAMS parameters{};
   parameters.dwSize = sizeof parameters;
-  parameters.dwValidParams = dmus::DMUS_PORTPARAMS_CHANNELGROUPS;
+  parameters.dwValidParams = plat::dmus::DMUS_PORTPARAMS_CHANNELGROUPS;
   parameters.dwChannelGroups = 1;
   return parameters;
 }
 
-std::unique_ptr<dmus::MusicBuffer> newBuffer(dmus::IDirectMusic& music) {
-  dmus::DMUS_BUFFERDESC description{};
+std::unique_ptr<plat::dmus::MusicBuffer> newBuffer(plat::dmus::IDirectMusic& music) {
+  plat::dmus::DMUS_BUFFERDESC description{};
   description.dwSize = sizeof description;
-  description.cbBuffer = dmus::MusicBuffer::kDefaultSize;
-  dmus::MusicBuffer* made = nullptr;
+  description.cbBuffer = plat::dmus::MusicBuffer::kDefaultSize;
+  plat::dmus::MusicBuffer* made = nullptr;
   if (FAILED(music.CreateMusicBuffer(&description, &made))) return nullptr;
-  return std::unique_ptr<dmus::MusicBuffer>(made);
+  return std::unique_ptr<plat::dmus::MusicBuffer>(made);
 }
 
-std::unique_ptr<dmus::IDirectMusicPort> newPort(dmus::IDirectMusic& music, const GUID& id) {
-  dmus::DMUS_PORTPARAMS parameters = portParameters();
-  dmus::IDirectMusicPort* made = nullptr;
+std::unique_ptr<plat::dmus::IDirectMusicPort> newPort(plat::dmus::IDirectMusic& music, const GUID& id) {
+  plat::dmus::DMUS_PORTPARAMS parameters = portParameters();
+  plat::dmus::IDirectMusicPort* made = nullptr;
   if (FAILED(music.CreatePort(id, &parameters, &made))) return nullptr;
-  return std::unique_ptr<dmus::IDirectMusicPort>(made);
+  return std::unique_ptr<plat::dmus::IDirectMusicPort>(made);
 }
 
 bool isSysex(const PMidiEvent* event) { return event && event->getStatusByte() == 0xF0 && event->isKindOf("PSysexEvent"); }
@@ -68,12 +68,12 @@ bool isSysex(const PMidiEvent* event) { return event && event->getStatusByte() =
 
 // ---- The device
 
-PDirectMusicDevice::PDirectMusicDevice(dmus::IDirectMusic* given)
+PDirectMusicDevice::PDirectMusicDevice(plat::dmus::IDirectMusic* given)
     : PMidiInterface(kName, ITranslator::get().translate(kName)) {
-  dmus::IDirectMusic* made = given;
+  plat::dmus::IDirectMusic* made = given;
   const std::string client = std::string(program_invocation_short_name) + " MIDI";
   // Without a server the device stays without ports, silently.
-  if (!made && FAILED(dmus::createDirectMusic(client.c_str(), &made))) return;
+  if (!made && FAILED(plat::dmus::createDirectMusic(client.c_str(), &made))) return;
   music.reset(made);
   music->SetDirectSound(nullptr, nullptr);
   if (FAILED(music->Activate(true))) {
@@ -81,7 +81,7 @@ PDirectMusicDevice::PDirectMusicDevice(dmus::IDirectMusic* given)
     return;
   }
   // Marker files in the program's folder.
-  const std::string path = sys::moduleFilePath(reinterpret_cast<const void*>(&PDirectMusicDevice::createDrivers));
+  const std::string path = plat::sys::moduleFilePath(reinterpret_cast<const void*>(&PDirectMusicDevice::createDrivers));
   const std::string folder = path.substr(0, path.find_last_of('/') + 1);
   if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
     while (dirent* entry = readdir(dir)) {
@@ -97,14 +97,14 @@ PDirectMusicDevice::PDirectMusicDevice(dmus::IDirectMusic* given)
   enumerate(0);
   if (!skipEmulated) enumerate(1);
   if (const char* own = music->OwnInputName()) {
-    ownInput = new (std::nothrow) PDirectMusicInSocket(this, own, dmus::kOwnInputPort);
+    ownInput = new (std::nothrow) PDirectMusicInSocket(this, own, plat::dmus::kOwnInputPort);
     if (ownInput && !addOutputPort(ownInput, false)) {
       cmRelease(ownInput);
       ownInput = nullptr;
     }
   }
   GUID clockId{};
-  dmus::IReferenceClock* clock = nullptr;
+  plat::dmus::IReferenceClock* clock = nullptr;
   if (SUCCEEDED(music->GetMasterClock(&clockId, &clock))) masterClock.reset(clock);
   setUseSystemTimestamp(readTimestampSetting());
 }
@@ -135,7 +135,7 @@ void PDirectMusicDevice::createDrivers(PStudio& studio) {
 
 void PDirectMusicDevice::enumerate(int32_t pass) {
   if (!music) return;
-  dmus::DMUS_PORTCAPS caps{};
+  plat::dmus::DMUS_PORTCAPS caps{};
   for (uint32_t index = 0;; ++index) {
     caps.dwSize = sizeof caps;
     if (music->EnumPort(index, &caps) != S_OK) break;
@@ -151,11 +151,11 @@ bool PDirectMusicDevice::refreshPorts(bool now) {
   return countInputPorts(nullptr) + countOutputPorts(nullptr) > before;
 }
 
-void PDirectMusicDevice::takePort(const dmus::DMUS_PORTCAPS& caps, int32_t pass) {
-  const bool kernel = caps.dwType == dmus::DMUS_PORT_KERNEL_MODE;
+void PDirectMusicDevice::takePort(const plat::dmus::DMUS_PORTCAPS& caps, int32_t pass) {
+  const bool kernel = caps.dwType == plat::dmus::DMUS_PORT_KERNEL_MODE;
   if ((pass == 0) != kernel) return;
-  const bool input = caps.dwClass == dmus::DMUS_PC_INPUTCLASS;
-  if (!input && caps.dwClass != dmus::DMUS_PC_OUTPUTCLASS) return;
+  const bool input = caps.dwClass == plat::dmus::DMUS_PC_INPUTCLASS;
+  if (!input && caps.dwClass != plat::dmus::DMUS_PC_OUTPUTCLASS) return;
   std::string name;
   for (size_t i = 0; i < 128 && caps.wszDescription[i] && name.size() < 255; ++i)
     name += caps.wszDescription[i] < 0x80 ? static_cast<char>(caps.wszDescription[i]) : '?';
@@ -170,7 +170,7 @@ void PDirectMusicDevice::takePort(const dmus::DMUS_PORTCAPS& caps, int32_t pass)
   if (name.find("Ruxel") != std::string::npos) {
     if (pass == 1) return;
   } else {
-    if (caps.dwFlags & (dmus::DMUS_PC_AUDIOPATH | dmus::DMUS_PC_WAVE | dmus::DMUS_PC_DIRECTSOUND)) return;
+    if (caps.dwFlags & (plat::dmus::DMUS_PC_AUDIOPATH | plat::dmus::DMUS_PC_WAVE | plat::dmus::DMUS_PC_DIRECTSOUND)) return;
     if (caps.dwMaxAudioChannels >= 1 && caps.dwMaxAudioChannels <= 0x7FFFFFFE) return;
     if (pass == 1) {
       const int32_t count = input ? countOutputPorts(nullptr) : countInputPorts(nullptr);
@@ -195,9 +195,9 @@ void PDirectMusicDevice::takePort(const dmus::DMUS_PORTCAPS& caps, int32_t pass)
 }
 
 double PDirectMusicDevice::masterSeconds() const {
-  dmus::REFERENCE_TIME now = 0;
+  plat::dmus::REFERENCE_TIME now = 0;
   if (masterClock && SUCCEEDED(masterClock->GetTime(&now))) return static_cast<double>(now) / 1e7;
-  return mme::timeGetTime() / 1000.0;
+  return plat::mme::timeGetTime() / 1000.0;
 }
 
 bool PDirectMusicDevice::start() {
@@ -205,10 +205,10 @@ bool PDirectMusicDevice::start() {
   priorityLevel = 0;
   if (!running.load()) {
     running.store(true);
-    if (worker.start(&PDirectMusicDevice::workerLoop, this)) worker.setPriority(sys::kPriorityTimeCritical);
+    if (worker.start(&PDirectMusicDevice::workerLoop, this)) worker.setPriority(plat::sys::kPriorityTimeCritical);
   }
   PMidiInterface::start();
-  timeOffset = mme::timeGetTime() / 1000.0 - masterSeconds();
+  timeOffset = plat::mme::timeGetTime() / 1000.0 - masterSeconds();
   setUseSystemTimestamp(readTimestampSetting());
   return true;
 }
@@ -348,12 +348,12 @@ bool PDirectMusicInSocket::connectThru(PMidiOutSocket* output, int32_t sourceCha
   return SUCCEEDED(result);
 }
 
-double PDirectMusicInSocket::startOf(dmus::REFERENCE_TIME time) const {
-  if (device && device->usesSystemTimestamp()) return mme::timeGetTime() / 1000.0;
+double PDirectMusicInSocket::startOf(plat::dmus::REFERENCE_TIME time) const {
+  if (device && device->usesSystemTimestamp()) return plat::mme::timeGetTime() / 1000.0;
   return static_cast<double>(time) / 1e7 + (device ? device->timeOffset : 0.0);
 }
 
-void PDirectMusicInSocket::handleBufferEvent(const uint8_t* bytes, uint32_t count, dmus::REFERENCE_TIME time) {
+void PDirectMusicInSocket::handleBufferEvent(const uint8_t* bytes, uint32_t count, plat::dmus::REFERENCE_TIME time) {
   if (!bytes || count == 0) return;
   const uint8_t status = bytes[0];
   if (status == 0xF0) {
@@ -431,7 +431,7 @@ bool PDirectMusicInSocket::readBuffer() {
   for (int read = 0; read < kBuffersPerPass; ++read) {
     if (port->Read(buffer.get()) != S_OK) return false;
     buffer->ResetReadPtr();
-    dmus::REFERENCE_TIME time = 0;
+    plat::dmus::REFERENCE_TIME time = 0;
     uint32_t group = 0, count = 0;
     const uint8_t* data = nullptr;
     while (buffer->GetNextEvent(&time, &group, &count, &data) == S_OK) handleBufferEvent(data, count, time);
@@ -495,7 +495,7 @@ bool PDirectMusicOutSocket::close() {
   return true;
 }
 
-dmus::REFERENCE_TIME PDirectMusicOutSocket::timeOf(const PMidiEvent* event) {
+plat::dmus::REFERENCE_TIME PDirectMusicOutSocket::timeOf(const PMidiEvent* event) {
   if (event->hasFlag(PMidiFlags::kResetMidi)) return lastTime + 100;
   if (event->getStart() <= 0.0) return immediateTime += 100;
   const double offset = device ? device->timeOffset : 0.0;
@@ -508,7 +508,7 @@ void PDirectMusicOutSocket::packSysexBlock() {
   if (!currentSysex || !buffer) return;
   const int32_t size = currentSysex->getSize();
   const uint8_t* data = currentSysex->getData();
-  const dmus::REFERENCE_TIME time = timeOf(currentSysex);
+  const plat::dmus::REFERENCE_TIME time = timeOf(currentSysex);
   if (sysexSent == 0 && size > 0 && data[0] != 0xF0) {
     const uint8_t start = 0xF0;
     buffer->PackUnstructured(time - 100, 0, 1, &start);
@@ -545,7 +545,7 @@ void PDirectMusicOutSocket::pack(PMidiEvent* event) {
   buffer->PackStructured(timeOf(event), 0, message);
   uint32_t used = 0;
   buffer->GetUsedBytes(&used);
-  if (used > dmus::MusicBuffer::kDefaultSize - 20) flushOutput();
+  if (used > plat::dmus::MusicBuffer::kDefaultSize - 20) flushOutput();
 }
 
 void PDirectMusicOutSocket::sendNow(PMidiEvent* event) {

@@ -38,14 +38,14 @@ class PDirectMusicInSocket : public PMidiInSocket {
   // Reads at most a few buffers of what the port holds; true when it may hold more.
   bool readBuffer();
   // One event of the port's buffer, at its master-clock time in 100 ns.
-  void handleBufferEvent(const uint8_t* bytes, uint32_t count, dmus::REFERENCE_TIME time);
+  void handleBufferEvent(const uint8_t* bytes, uint32_t count, plat::dmus::REFERENCE_TIME time);
 
  private:
-  double startOf(dmus::REFERENCE_TIME time) const;
+  double startOf(plat::dmus::REFERENCE_TIME time) const;
 
   GUID portGuid{};
-  std::unique_ptr<dmus::IDirectMusicPort> port;
-  std::unique_ptr<dmus::MusicBuffer> buffer;
+  std::unique_ptr<plat::dmus::IDirectMusicPort> port;
+  std::unique_ptr<plat::dmus::MusicBuffer> buffer;
   PDirectMusicDevice* device = nullptr;
   PSysexEvent* pending = nullptr;
 };
@@ -70,17 +70,17 @@ class PDirectMusicOutSocket : public PMidiOutSocket {
   double processUntil(double now) override;
   void flushPendingNotes() override;
 
-  dmus::IDirectMusicPort* getPort() const { return port.get(); }
+  plat::dmus::IDirectMusicPort* getPort() const { return port.get(); }
 
  private:
   // With sysexLock held.
   void pack(PMidiEvent* event);
-  dmus::REFERENCE_TIME timeOf(const PMidiEvent* event);
+  plat::dmus::REFERENCE_TIME timeOf(const PMidiEvent* event);
   void packSysexBlock();
 
   GUID portGuid{};
-  std::unique_ptr<dmus::IDirectMusicPort> port;
-  std::unique_ptr<dmus::MusicBuffer> buffer;
+  std::unique_ptr<plat::dmus::IDirectMusicPort> port;
+  std::unique_ptr<plat::dmus::MusicBuffer> buffer;
   FRecursiveLock packLock;
   PEventQueue waitQueue;
   int64_t immediateTime = kStartTime;
@@ -104,7 +104,7 @@ class PDirectMusicDevice : public PMidiInterface {
   // Enumerates the ports when a JACK server answers; without one the device has none.
   PDirectMusicDevice() : PDirectMusicDevice(nullptr) {}
   // Over the given DirectMusic (tests hand in their own); null opens the JACK client.
-  explicit PDirectMusicDevice(dmus::IDirectMusic* given);
+  explicit PDirectMusicDevice(plat::dmus::IDirectMusic* given);
   PDirectMusicDevice(const PDirectMusicDevice& other);
   ~PDirectMusicDevice() override;
 
@@ -131,7 +131,7 @@ class PDirectMusicDevice : public PMidiInterface {
   // The port enumeration of one pass (0: physical ports, 1: the others).
   void enumerate(int32_t pass);
   // A port as the enumeration finds it; tests hand them in directly.
-  void takePort(const dmus::DMUS_PORTCAPS& caps, int32_t pass);
+  void takePort(const plat::dmus::DMUS_PORTCAPS& caps, int32_t pass);
 
  private:
   friend class PDirectMusicInSocket;
@@ -140,19 +140,19 @@ class PDirectMusicDevice : public PMidiInterface {
   // Hands the worker a control request and waits for it to be taken.
   bool control(int32_t milliseconds);
 
-  std::unique_ptr<dmus::IDirectMusic> music;
-  std::unique_ptr<dmus::IReferenceClock> masterClock;
+  std::unique_ptr<plat::dmus::IDirectMusic> music;
+  std::unique_ptr<plat::dmus::IReferenceClock> masterClock;
   FRecursiveLock lock;
   FRecursiveLock portLock;
   int32_t priorityLevel = 0;
-  sys::Thread worker;
+  plat::sys::Thread worker;
   double timeOffset = 0.0;
   bool ignorePortFilter = false;
   bool skipEmulated = false;
 
   // The worker's wake-up: control requests and every open input's read notification.
-  sys::Event wake{false, false};
-  sys::Semaphore done{0};
+  plat::sys::Event wake{false, false};
+  plat::sys::Semaphore done{0};
   std::atomic<int32_t> controlRequests{0};
   std::atomic<bool> running{false};
   PDirectMusicInSocket* openSocket = nullptr;

@@ -16,7 +16,7 @@ CM_DEFINE_CLASS(PMmeMidiDevice, PMidiInterface)
 CM_DEFINE_CLASS(PMmeMidiInSocket, PMidiInSocket)
 CM_DEFINE_CLASS(PMmeMidiOutSocket, PMidiOutSocket)
 
-using namespace mme;
+using namespace plat::mme;
 
 namespace {
 
@@ -166,7 +166,7 @@ bool PMmeMidiDevice::start() {
 
 void PMmeMidiDevice::startTimer() {
   if (countInputPorts(nullptr) > 0 && !running.load()) {
-    wakeEvent = std::make_unique<sys::Event>(false, false);
+    wakeEvent = std::make_unique<plat::sys::Event>(false, false);
     running.store(true);
     timer = std::make_unique<std::thread>(&PMmeMidiDevice::timerLoop, this);
     sched_param raised{};
@@ -330,7 +330,7 @@ PMmeMidiOutSocket::~PMmeMidiOutSocket() {
 }
 
 void PMmeMidiOutSocket::makeEvents() {
-  for (auto& event : headerEvents) event = std::make_unique<sys::Event>(true, true);
+  for (auto& event : headerEvents) event = std::make_unique<plat::sys::Event>(true, true);
 }
 
 bool PMmeMidiOutSocket::getDeviceUID(FUID& out) const {
@@ -375,7 +375,7 @@ bool PMmeMidiOutSocket::close() {
 void PMmeMidiOutSocket::outputCallback(HMIDIOUT, uint32_t message, uintptr_t, uintptr_t param1, uintptr_t) {
   if (message != MOM_DONE) return;
   auto* header = reinterpret_cast<MIDIHDR*>(param1);
-  if (header && header->dwUser) reinterpret_cast<sys::Event*>(header->dwUser)->set();
+  if (header && header->dwUser) reinterpret_cast<plat::sys::Event*>(header->dwUser)->set();
 }
 
 bool PMmeMidiOutSocket::receiveEvent(PEvent* event) {
@@ -417,7 +417,7 @@ void PMmeMidiOutSocket::sendNow(PMidiEvent* event) {
 
 void PMmeMidiOutSocket::sendSysexBlock() {
   if (!currentSysex) return;
-  sys::Event& free = *headerEvents[static_cast<size_t>(nextHeader)];
+  plat::sys::Event& free = *headerEvents[static_cast<size_t>(nextHeader)];
   // The block waits for its header; the message stays current and the next pass retries.
   if (!free.wait(kHeaderWaitMs)) return;
   MIDIHDR* header = headers[static_cast<size_t>(nextHeader)];

@@ -37,13 +37,13 @@ class PMmeMidiInSocket : public PMidiInSocket {
   uint32_t getStartTime() const { return startTime; }
 
  private:
-  static void inputCallback(mme::HMIDIIN handle, uint32_t message, uintptr_t instance, uintptr_t param1,
+  static void inputCallback(plat::mme::HMIDIIN handle, uint32_t message, uintptr_t instance, uintptr_t param1,
                             uintptr_t param2);
   void shortMessage(uint32_t packed, uint32_t stamp);
 
   uint32_t deviceIndex = 0;
-  mme::HMIDIIN handle = nullptr;
-  std::array<mme::MIDIHDR*, kHeaders> headers{};
+  plat::mme::HMIDIIN handle = nullptr;
+  std::array<plat::mme::MIDIHDR*, kHeaders> headers{};
   uint32_t startTime = 0;
   CmUID portUID;
   PMmeMidiDevice* device = nullptr;
@@ -77,7 +77,7 @@ class PMmeMidiOutSocket : public PMidiOutSocket {
   double resetOffTime() const override { return -1.0; }
 
  private:
-  static void outputCallback(mme::HMIDIOUT handle, uint32_t message, uintptr_t instance, uintptr_t param1,
+  static void outputCallback(plat::mme::HMIDIOUT handle, uint32_t message, uintptr_t instance, uintptr_t param1,
                              uintptr_t param2);
   void makeEvents();
   // One block of currentSysex; with sysexLock held.
@@ -86,9 +86,9 @@ class PMmeMidiOutSocket : public PMidiOutSocket {
   void startSysex(PSysexEvent* event);
 
   uint32_t deviceIndex = 0;
-  mme::HMIDIOUT handle = nullptr;
-  std::array<mme::MIDIHDR*, kHeaders> headers{};
-  std::array<std::unique_ptr<sys::Event>, kHeaders> headerEvents;
+  plat::mme::HMIDIOUT handle = nullptr;
+  std::array<plat::mme::MIDIHDR*, kHeaders> headers{};
+  std::array<std::unique_ptr<plat::sys::Event>, kHeaders> headerEvents;
   int32_t nextHeader = 0;
   CmUID portUID;
   PEventQueue sysexQueue;
@@ -136,7 +136,7 @@ class PMmeMidiDevice : public PMidiInterface {
 
   bool started = false;  // by the studio, on the user-interface thread
   std::atomic<bool> running{false};
-  std::unique_ptr<sys::Event> wakeEvent;
+  std::unique_ptr<plat::sys::Event> wakeEvent;
   std::unique_ptr<class std::thread> timer;
   std::atomic<double> wakeMark{kNoWake};
 };

@@ -15,7 +15,7 @@
 #include "platform/system/AudioBlockScope.h"
 #include "platform/system/ModulePath.h"
 
-namespace rw = platform::rewire;
+namespace rw = plat::rewire;
 
 namespace {
 ReWirePanel* currentPanel = nullptr;
@@ -111,7 +111,7 @@ void ReWireBridgePanel::connectionLost() {
 }
 
 void ReWireBridgePanel::runBlockLoop() {
-  using Woken = platform::rewire::NamedEvent::Result;
+  using Woken = plat::rewire::NamedEvent::Result;
   while (stopFlag.load(std::memory_order_acquire) == 0) {
     // The wake-up to stop travels on the shared start event, which the device resets when it
     // finds its panel gone and which another process could take: the flag is looked at again
@@ -153,7 +153,7 @@ class ReWireSlaveHost::Worker : public FThread {
 ReWireSlaveHost::ReWireSlaveHost(const char* programPath) {
   liveHosts.fetch_add(1, std::memory_order_relaxed);
   std::string program = programPath ? programPath : "";
-  if (program.empty()) program = sys::moduleFilePath(reinterpret_cast<const void*>(&slaveInstance));
+  if (program.empty()) program = plat::sys::moduleFilePath(reinterpret_cast<const void*>(&slaveInstance));
   const size_t slash = program.rfind('/');
   programFolder = slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
@@ -298,7 +298,7 @@ void ReWireSlaveHost::processBlock(rw::ReWireBridgeHeader& header, float* const*
   // The event blocks are made with the host; without them it renders nothing.
   if (ready.load(std::memory_order_acquire) == 0 || !plug || !plug->getEffect() || !events.get() || !received.get())
     return;
-  const sys::AudioBlockScope denormals;
+  const plat::sys::AudioBlockScope denormals;
   // The plug-in was set up for at most this many frames; the rest of a longer block is silence.
   const int32_t rendered = std::min(frames, getMaxFrames());
   if (VstPlugHost* host = VstPlugHost::instance()) {

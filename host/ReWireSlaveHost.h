@@ -46,7 +46,7 @@ class ReWirePanel {
   virtual void report(const char* text) = 0;
 
   bool isConnected() const { return channel && channel->hasHandle(); }
-  int32_t send(int32_t code) { return channel ? channel->send(code) : platform::rewire::kResultNoHandle; }
+  int32_t send(int32_t code) { return channel ? channel->send(code) : plat::rewire::kResultNoHandle; }
 
   static constexpr const char* kEngineFailedText = "Failed to open ReWire Subsystem! Please reinstall the application.";
   static constexpr const char* kNoMixerText = "No ReWire Mixer application is present! Please start one.";
@@ -76,8 +76,8 @@ class ReWireBridgePanel : public ReWirePanel {
   virtual void setAudioInfo(const uint8_t* payload);
   // One block on the worker. The frames and events were checked against what was mapped; the
   // frames may still exceed the maximum the last AInf set.
-  virtual void processBlock(platform::rewire::ReWireBridgeHeader& header, float* const* channels,
-                            const platform::rewire::ReWireBridgeEvent* events, int32_t frames, int32_t eventCount) = 0;
+  virtual void processBlock(plat::rewire::ReWireBridgeHeader& header, float* const* channels,
+                            const plat::rewire::ReWireBridgeEvent* events, int32_t frames, int32_t eventCount) = 0;
   virtual void startWorker() = 0;
   virtual void stopWorker() = 0;
 
@@ -124,8 +124,8 @@ class ReWireSlaveHost : public CmObject, public ReWireBridgePanel {
   void quit() override;
   void report(const char* text) override { (void)text; }
   void setAudioInfo(const uint8_t* payload) override;
-  void processBlock(platform::rewire::ReWireBridgeHeader& header, float* const* channels,
-                    const platform::rewire::ReWireBridgeEvent* events, int32_t frames, int32_t eventCount) override;
+  void processBlock(plat::rewire::ReWireBridgeHeader& header, float* const* channels,
+                    const plat::rewire::ReWireBridgeEvent* events, int32_t frames, int32_t eventCount) override;
   void startWorker() override;
   void stopWorker() override;
   int32_t handleMessage(FMessage& message) override;

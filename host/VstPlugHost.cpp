@@ -63,7 +63,7 @@ VstPlug::VstPlug(VstPlugHost& host, const char* moduleName) : host(host), name(w
 
 VstPlug::~VstPlug() {
   if (UController::instance) UController::instance->removeIdleReceiver(this);
-  if (module) sys::freeModule(module);
+  if (module) plat::sys::freeModule(module);
 }
 
 intptr_t VstPlug::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
@@ -196,7 +196,7 @@ VstPlugHost::VstPlugHost(const char* programPath) {
   if (program.empty() && UController::instance && UController::instance->getModuleFolder() &&
       !UController::instance->getModuleFileName().empty())
     program = std::string(UController::instance->getModuleFolder()) + "/" + UController::instance->getModuleFileName();
-  if (program.empty()) program = sys::moduleFilePath(reinterpret_cast<const void*>(&audioMaster));
+  if (program.empty()) program = plat::sys::moduleFilePath(reinterpret_cast<const void*>(&audioMaster));
   expectedName = withoutExtension(leafOf(program)) + ".so";
   const std::string folder = folderOf(program);
   if (!folder.empty() && fileExists(folder + expectedName)) {
@@ -224,15 +224,15 @@ VstPlug* VstPlugHost::load(int32_t foundIndex) {
   if (foundIndex < 0 || foundIndex >= foundCount || loadedCount >= kMaxPlugs) return nullptr;
   loadProblem.clear();
   const std::string file = moduleFolder + moduleName;
-  void* module = sys::loadModule(file.c_str());
+  void* module = plat::sys::loadModule(file.c_str());
   // A file that is there but does not load is no missing plug-in: the user is told why.
-  if (!module && ::access(file.c_str(), F_OK) == 0) loadProblem = sys::lastLoadError();
+  if (!module && ::access(file.c_str(), F_OK) == 0) loadProblem = plat::sys::lastLoadError();
   Entry entry = nullptr;
   for (const char* symbol : {"VSTPluginMain", "MAIN", "main"}) {
-    if (module && !entry) entry = reinterpret_cast<Entry>(sys::findSymbol(module, symbol));
+    if (module && !entry) entry = reinterpret_cast<Entry>(plat::sys::findSymbol(module, symbol));
   }
   if (!entry) {
-    if (module) sys::freeModule(module);
+    if (module) plat::sys::freeModule(module);
     return nullptr;
   }
   return open(entry, module, foundIndex, moduleName.c_str());
@@ -246,7 +246,7 @@ VstPlug* VstPlugHost::loadEntry(Entry entry, const char* name) {
 VstPlug* VstPlugHost::open(Entry entry, void* module, int32_t foundIndex, const char* name) {
   auto* plug = new (std::nothrow) VstPlug(*this, name);
   if (!plug) {
-    if (module) sys::freeModule(module);
+    if (module) plat::sys::freeModule(module);
     return nullptr;
   }
   plug->module = module;

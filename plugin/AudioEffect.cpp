@@ -79,13 +79,13 @@ intptr_t AudioEffect::dispatchEffClass(AEffect* e, int32_t opcode, int32_t index
 // Hosts call the parameter entries on the audio thread too, so they keep its rules wherever they are called.
 float AudioEffect::getParameterClass(AEffect* e, int32_t index) noexcept {
   AudioEffect* effect = objectOf(e);
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   return effect && index >= 0 ? effect->getParameter(index) : 0.0f;
 }
 
 void AudioEffect::setParameterClass(AEffect* e, int32_t index, float value) noexcept {
   AudioEffect* effect = objectOf(e);
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   if (effect && index >= 0) effect->setParameter(index, value);
 }
 
@@ -93,7 +93,7 @@ void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, int3
   AudioEffect* effect = objectOf(e);
   if (!effect) return;
   ScopedDenormalGuard denormals;
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   effect->process(inputs, outputs, sampleFrames);
 }
 
@@ -101,7 +101,7 @@ void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outp
   AudioEffect* effect = objectOf(e);
   if (!effect) return;
   ScopedDenormalGuard denormals;
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   effect->processReplacing(inputs, outputs, sampleFrames);
 }
 
@@ -109,7 +109,7 @@ void AudioEffect::processClassDoubleReplacing(AEffect* e, double** inputs, doubl
   AudioEffect* effect = objectOf(e);
   if (!effect) return;
   ScopedDenormalGuard denormals;
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   effect->processDoubleReplacing(inputs, outputs, sampleFrames);
 }
 

@@ -26,7 +26,7 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
   switch (opcode) {
     case effProcessEvents: {
       // The host delivers a block's events on the audio thread, just before the block.
-      sys::AudioBlockScope block;
+      plat::sys::AudioBlockScope block;
       return ptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
     }
     case effCanBeAutomated:

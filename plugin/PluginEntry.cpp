@@ -63,7 +63,7 @@ VSTPluginInfo& editionInfo() {
 
 void storeModule(const void* address) {
   LibraryState& lib = library();
-  const std::string path = sys::moduleFilePath(address);
+  const std::string path = plat::sys::moduleFilePath(address);
   if (!path.empty()) std::snprintf(lib.modulePath, sizeof lib.modulePath, "%s", path.c_str());
 }
 

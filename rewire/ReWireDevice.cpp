@@ -71,7 +71,7 @@ void ReWireDevice::addOutputEvent(rw::ReWireDriveOut& out, uint16_t type) {
 
 void ReWireDevice::driveAudio(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out) noexcept {
   ScopedDenormalGuard denormals;
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   drive(in, out);
 }
 

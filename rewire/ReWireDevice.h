@@ -13,7 +13,7 @@
 
 namespace ReWireFramework {
 
-namespace rw = platform::rewire;
+namespace rw = plat::rewire;
 
 class ReWireDevice {
  public:

@@ -25,7 +25,7 @@ VstDocumentOpener documentOpener = nullptr;
 VstLanguageProvider languageProvider = nullptr;
 
 bool openTarget(const char* target) {
-  return documentOpener != nullptr ? documentOpener(target) : platform::shell::openInDesktop(target);
+  return documentOpener != nullptr ? documentOpener(target) : plat::shell::openInDesktop(target);
 }
 
 bool isFile(const std::string& path) {
@@ -52,7 +52,7 @@ VstPath* userDataFolder(IVstPluginIdentity* plugin, const char* folderName) {
   }
   name[sizeof name - 1] = '\0';
   if (name[0] == '\0') return nullptr;
-  const std::string base = platform::shell::userDataFolder();
+  const std::string base = plat::shell::userDataFolder();
   if (base.empty()) return nullptr;
   auto* path = new VstPath;
   if (path == nullptr) return nullptr;
@@ -77,7 +77,7 @@ VstPath* pluginFolder(IVstPluginIdentity* plugin) {
 
 bool appDataFolderText(char* buffer, int32_t size) {
   if (buffer == nullptr || size <= 0) return false;
-  const std::string base = platform::shell::userDataFolder();
+  const std::string base = plat::shell::userDataFolder();
   if (base.empty()) return false;
   const int written = std::snprintf(buffer, static_cast<size_t>(size), "%s/", base.c_str());
   return written > 0 && written < size;
@@ -225,7 +225,7 @@ bool runProgram(const char* commandLine) {
   if (words.empty()) return false;
   const std::string program = words.front();
   words.erase(words.begin());
-  return platform::shell::spawnProgram(program, words) > 0;
+  return plat::shell::spawnProgram(program, words) > 0;
 }
 
 // ---- documents ----
@@ -279,21 +279,21 @@ bool openDocumentationIn(const char* moduleFolder, const char* fileName, const c
 }
 
 bool openDocumentation(const char* fileName, const char* language) {
-  const std::string folder = platform::shell::moduleFolder(reinterpret_cast<const void*>(&openDocumentation));
+  const std::string folder = plat::shell::moduleFolder(reinterpret_cast<const void*>(&openDocumentation));
   return !folder.empty() && openDocumentationIn(folder.c_str(), fileName, language);
 }
 
 // ---- clipboard ----
 
-bool clipboardHasText() { return platform::shell::clipboardHasText(); }
+bool clipboardHasText() { return plat::shell::clipboardHasText(); }
 
-bool clearClipboard() { return platform::shell::clearClipboard(); }
+bool clearClipboard() { return plat::shell::clearClipboard(); }
 
 int32_t getClipboardText(char** text) {
   if (text == nullptr) return 0;
   *text = nullptr;
   std::string held;
-  if (!platform::shell::getClipboardText(held) || held.empty() || held.size() > INT32_MAX - 1) return 0;
+  if (!plat::shell::getClipboardText(held) || held.empty() || held.size() > INT32_MAX - 1) return 0;
   char* copy = new char[held.size() + 1];
   std::memcpy(copy, held.data(), held.size());
   copy[held.size()] = '\0';
@@ -303,7 +303,7 @@ int32_t getClipboardText(char** text) {
 
 bool setClipboardText(const char* text) {
   if (text == nullptr || text[0] == '\0') return false;
-  return platform::shell::setClipboardText(text);
+  return plat::shell::setClipboardText(text);
 }
 
 // ---- system state ----

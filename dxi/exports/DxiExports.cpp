@@ -24,7 +24,7 @@ DXI_EXPORT HRESULT DllCanUnloadNow() { return dxi::canUnloadNow(); }
 
 DXI_EXPORT HRESULT DllRegisterServer() {
   useOwnEntry();
-  return dxi::registerServer(sys::moduleFilePath(reinterpret_cast<void*>(&DllRegisterServer)).c_str());
+  return dxi::registerServer(plat::sys::moduleFilePath(reinterpret_cast<void*>(&DllRegisterServer)).c_str());
 }
 
 DXI_EXPORT HRESULT DllUnregisterServer() {

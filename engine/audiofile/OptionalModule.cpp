@@ -9,7 +9,7 @@
 bool OptionalModule::load(const char*) { return false; }
 
 void OptionalModule::unload() {
-  sys::freeModule(handle);
+  plat::sys::freeModule(handle);
   handle = nullptr;
   createFunction = nullptr;
   textFunction = nullptr;
@@ -51,16 +51,16 @@ bool OptionalModule::loadNamed(const char* folder, const char* file, const char*
   // Only the plug-in's own folder: a bare name would go through the library search path.
   if (!folder || folder[0] != '/') return false;
   const std::string path = std::string(folder) + "/" + file;
-  handle = sys::loadModule(path.c_str());
+  handle = plat::sys::loadModule(path.c_str());
   if (!handle) return false;
   using CheckFunction = int32_t (*)();
-  const auto check = reinterpret_cast<CheckFunction>(sys::findSymbol(handle, (std::string("Check") + interfaceName).c_str()));
+  const auto check = reinterpret_cast<CheckFunction>(plat::sys::findSymbol(handle, (std::string("Check") + interfaceName).c_str()));
   if (!check || check() != version) {
     unload();
     return false;
   }
-  createFunction = reinterpret_cast<CreateFunction>(sys::findSymbol(handle, (std::string("Create") + interfaceName).c_str()));
-  textFunction = reinterpret_cast<TextFunction>(sys::findSymbol(handle, (std::string("Text") + interfaceName).c_str()));
+  createFunction = reinterpret_cast<CreateFunction>(plat::sys::findSymbol(handle, (std::string("Create") + interfaceName).c_str()));
+  textFunction = reinterpret_cast<TextFunction>(plat::sys::findSymbol(handle, (std::string("Text") + interfaceName).c_str()));
   return true;
 }
 

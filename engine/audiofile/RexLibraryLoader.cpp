@@ -12,7 +12,7 @@
 #include "support/VstFileStream.h"
 #include "support/VstPath.h"
 
-namespace rex = platform::rex;
+namespace rex = plat::rex;
 
 namespace {
 

@@ -273,7 +273,7 @@ int32_t importRex(const VstPath* path, ProgramNode* node, const ZoneRange& range
   if (file->getFormat() == nullptr) {
     VstPath converted;
     if (!convertLoop(*path, converted)) {
-      if (!RexLibraryLoader().isLoaded()) showErrorBox(platform::rex::unavailableText(), nullptr);
+      if (!RexLibraryLoader().isLoaded()) showErrorBox(plat::rex::unavailableText(), nullptr);
       return kNothingImported;
     }
     source.assign(converted);

@@ -292,11 +292,11 @@ void SampleManager::removeSample(SampleEntry* entry) {
 
 void SampleManager::retire(SampleStream* stream) {
   collectRetired(false);
-  retired.push_back({stream, sys::steadyMilliseconds()});
+  retired.push_back({stream, plat::sys::steadyMilliseconds()});
 }
 
 void SampleManager::collectRetired(bool all) {
-  const int64_t now = sys::steadyMilliseconds();
+  const int64_t now = plat::sys::steadyMilliseconds();
   size_t kept = 0;
   for (const Retired& r : retired) {
     if (all || now - r.since >= kRetireGraceMs) {
@@ -428,7 +428,7 @@ double SampleManager::setPreloadSeconds(double seconds, bool force) {
     entry->stream->hold(true);
     held.push_back(entry->stream);
   }
-  sys::sleepMilliseconds(kPreloadSettleMs);
+  plat::sys::sleepMilliseconds(kPreloadSettleMs);
   seconds = std::clamp(seconds, kMinPreloadSeconds, kMaxPreloadSeconds);
   const double rate = streamingEngine != nullptr ? streamingEngine->getSampleRate() : sampleRate;
   if (rate > 0.0 && seconds < minBufferFrames / rate) {

@@ -185,11 +185,11 @@ int32_t StreamingEngine::busyPauseMs(int64_t sweepStart, int64_t now, int32_t bu
 
 void StreamingEngine::sleepUnlessStopping(int32_t milliseconds) {
   // Slept in short steps so that stop and restart requests are seen promptly.
-  const int64_t until = sys::steadyMilliseconds() + milliseconds;
+  const int64_t until = plat::sys::steadyMilliseconds() + milliseconds;
   while (keepRunning()) {
-    const int64_t left = until - sys::steadyMilliseconds();
+    const int64_t left = until - plat::sys::steadyMilliseconds();
     if (left <= 0) return;
-    sys::sleepMilliseconds(static_cast<int32_t>(std::min<int64_t>(left, 5)));
+    plat::sys::sleepMilliseconds(static_cast<int32_t>(std::min<int64_t>(left, 5)));
   }
 }
 
@@ -199,7 +199,7 @@ void StreamingEngine::sweep() {
   bool busy = false;
   const int32_t mode = pacingMode;
   int32_t fills = 0;
-  const int64_t sweepStart = sys::steadyMilliseconds();
+  const int64_t sweepStart = plat::sys::steadyMilliseconds();
   for (int32_t w = 0; w < kMaskWords; ++w) {
     uint32_t word = slotMasks[w].load(std::memory_order_acquire);
     if (word == 0) continue;
@@ -211,10 +211,10 @@ void StreamingEngine::sweep() {
           stream->fill(slot);
           if (!slot->preloaded) busy = true;
           if (mode == 0) {
-            sys::sleepMilliseconds(perFillSleepMs);
+            plat::sys::sleepMilliseconds(perFillSleepMs);
           } else if (mode == 1) {
             if (fills > fillsPerPause) {
-              sys::sleepMilliseconds(perFillSleepMs);
+              plat::sys::sleepMilliseconds(perFillSleepMs);
               fills = 0;
             } else {
               ++fills;
@@ -227,7 +227,7 @@ void StreamingEngine::sweep() {
     }
   }
   if (mode == 2 && busy) {
-    sleepUnlessStopping(busyPauseMs(sweepStart, sys::steadyMilliseconds(), busySleepMs));
+    sleepUnlessStopping(busyPauseMs(sweepStart, plat::sys::steadyMilliseconds(), busySleepMs));
   } else {
     sleepUnlessStopping(busy ? busySleepMs : idleSleepMs);
   }
@@ -273,7 +273,7 @@ void StreamingEngine::stop() {
     // first: a read stuck in the file system ends when the system answers.
     for (int32_t i = 0; alive; ++i) {
       if (i == 50) std::fprintf(stderr, "StreamingEngine: still waiting for the streaming worker to stop\n");
-      sys::sleepMilliseconds(50);
+      plat::sys::sleepMilliseconds(50);
     }
   }
   for (StreamSlot* slot : slots) {
@@ -453,11 +453,11 @@ bool StreamingEngine::isBusy() const {
 bool StreamingEngine::waitUntilFilled(int32_t minMilliseconds) {
   const int32_t limit =
       std::max(minMilliseconds, static_cast<int32_t>(std::trunc(readAheadFrames / sampleRate * 1000.0)));
-  const int64_t deadline = sys::steadyMilliseconds() + limit;
-  while (sys::steadyMilliseconds() < deadline) {
+  const int64_t deadline = plat::sys::steadyMilliseconds() + limit;
+  while (plat::sys::steadyMilliseconds() < deadline) {
     if (!isBusy()) return true;
-    sys::sleepMilliseconds(1);
+    plat::sys::sleepMilliseconds(1);
   }
-  sys::sleepMilliseconds(20);
+  plat::sys::sleepMilliseconds(20);
   return !isBusy();
 }

@@ -316,18 +316,18 @@ uint32_t SamplerEngine::submit(const Request& request) noexcept {
     return requestsDone.load(std::memory_order_acquire);
   }
   const uint32_t ticket = requestsSubmitted.fetch_add(1, std::memory_order_acq_rel) + 1;
-  const int64_t until = sys::steadyMilliseconds() + kRequestWaitMs;
+  const int64_t until = plat::sys::steadyMilliseconds() + kRequestWaitMs;
   while (!requests.push(request)) {
     // The audio thread takes requests every block; a ring that stays full means no block runs.
     // Suspended, the request is carried out here; otherwise it is dropped rather than carried
     // out beside a block that may still start. Inside a block the consumer may be this very
     // thread, so it never waits there.
-    if (isSuspended() || sys::inAudioBlock() || sys::steadyMilliseconds() >= until) {
+    if (isSuspended() || plat::sys::inAudioBlock() || plat::sys::steadyMilliseconds() >= until) {
       if (isSuspended()) carryOut(request);
       requestsDone.fetch_add(1, std::memory_order_acq_rel);
       return ticket;
     }
-    sys::sleepMilliseconds(1);
+    plat::sys::sleepMilliseconds(1);
   }
   return ticket;
 }
@@ -362,10 +362,10 @@ void SamplerEngine::stopAllVoices() noexcept {
   const uint32_t ticket = submit(Request{Request::kStopAllVoices});
   // The caller may rely on every voice being gone when this returns; inside a block the next
   // block stops them, since the audio thread cannot wait for itself.
-  const int64_t until = sys::steadyMilliseconds() + kRequestWaitMs;
-  while (!isSuspended() && !sys::inAudioBlock() && static_cast<int32_t>(requestsDone.load(std::memory_order_acquire) - ticket) < 0 &&
-         sys::steadyMilliseconds() < until)
-    sys::sleepMilliseconds(SamplerVoice::kWaitStepMs);
+  const int64_t until = plat::sys::steadyMilliseconds() + kRequestWaitMs;
+  while (!isSuspended() && !plat::sys::inAudioBlock() && static_cast<int32_t>(requestsDone.load(std::memory_order_acquire) - ticket) < 0 &&
+         plat::sys::steadyMilliseconds() < until)
+    plat::sys::sleepMilliseconds(SamplerVoice::kWaitStepMs);
 }
 
 void SamplerEngine::requestAllNotesOff() noexcept { submit(Request{Request::kAllNotesOff}); }

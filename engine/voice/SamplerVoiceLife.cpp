@@ -120,8 +120,8 @@ void SamplerVoice::finish() noexcept {
 }
 
 void SamplerVoice::waitAndFree() noexcept {
-  const int64_t until = sys::steadyMilliseconds() + kWaitLimitMs;
-  while ((flags.load() & kInRender) && sys::steadyMilliseconds() < until) sys::sleepMilliseconds(kWaitStepMs);
+  const int64_t until = plat::sys::steadyMilliseconds() + kWaitLimitMs;
+  while ((flags.load() & kInRender) && plat::sys::steadyMilliseconds() < until) plat::sys::sleepMilliseconds(kWaitStepMs);
   giveBackStream();
   unregister();
   if (zone) {

@@ -252,7 +252,7 @@ void FSkinManager::setCurrentSkin(const FPath& path, UIDescription& description)
 
 bool FSkinManager::findSkinsFolder(FNPath& out) const {
   std::string module = moduleFolder.isEmpty()
-                           ? platform::shell::moduleFolder(reinterpret_cast<const void*>(&FNPath::rootText))
+                           ? plat::shell::moduleFolder(reinterpret_cast<const void*>(&FNPath::rootText))
                            : std::string(moduleFolder.text());
   if (module.empty()) return false;
   std::string candidate = skin_packs::joined(module, "Skins");

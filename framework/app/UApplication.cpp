@@ -535,7 +535,7 @@ void UApplication::placeCrashLog() {
   if (!isCrashLogInstalled()) return;
   CmStr folder;
   getEffectiveDataFolderName(folder);
-  const std::string settings = platform::stateFolder();
+  const std::string settings = plat::sys::stateFolder();
   placeCrashLogIn(folder.isEmpty() ? settings.c_str() : (settings + "/" + folder.text()).c_str());
 }
 void UApplication::setSplashTime(uint32_t milliseconds) { splashTime = milliseconds; }

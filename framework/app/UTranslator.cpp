@@ -499,7 +499,7 @@ std::string UTranslator::settingsKey(const char* application) {
 }
 
 bool UTranslator::storeLanguageCode(const char* application, const char* code) {
-  namespace reg = platform::registry;
+  namespace reg = plat::registry;
   reg::HKEY key = nullptr;
   if (reg::createKey(reg::HKEY_CURRENT_USER, settingsKey(application).c_str(), &key) != reg::ERROR_SUCCESS) return false;
   const std::string text = code ? code : "";
@@ -510,7 +510,7 @@ bool UTranslator::storeLanguageCode(const char* application, const char* code) {
 }
 
 bool UTranslator::readLanguageCode(const char* application, std::string& code) {
-  namespace reg = platform::registry;
+  namespace reg = plat::registry;
   reg::HKEY key = nullptr;
   if (reg::openKey(reg::HKEY_CURRENT_USER, settingsKey(application).c_str(), &key) != reg::ERROR_SUCCESS) return false;
   char buffer[16] = {};
@@ -524,7 +524,7 @@ bool UTranslator::readLanguageCode(const char* application, std::string& code) {
 }
 
 bool UTranslator::load(const char* application) {
-  const std::string folder = platform::shell::moduleFolder(reinterpret_cast<const void*>(&UTranslator::instance));
+  const std::string folder = plat::shell::moduleFolder(reinterpret_cast<const void*>(&UTranslator::instance));
   const std::string file = folder.empty() ? std::string() : folder + "/" + kFileName;
   return loadFrom(application, file.empty() ? nullptr : file.c_str(), true);
 }

@@ -40,7 +40,7 @@ void FBarrier::arriveAndWait() {
   released.wait(hold, [&] { return round != mine; });
 }
 
-void sleepMilliseconds(int32_t milliseconds) { sys::sleepMilliseconds(milliseconds); }
+void sleepMilliseconds(int32_t milliseconds) { plat::sys::sleepMilliseconds(milliseconds); }
 
 int32_t atomicIncrement(int32_t* address) { return std::atomic_ref<int32_t>(*address).fetch_add(1); }
 int32_t atomicDecrement(int32_t* address) { return std::atomic_ref<int32_t>(*address).fetch_sub(1); }

@@ -57,12 +57,12 @@ class FEvent {
   void close() {}
 
  private:
-  sys::Event event;
+  plat::sys::Event event;
 };
 
 class FSemaphore {
  public:
-  explicit FSemaphore(int32_t initialCount = 0) : semaphore(new (std::nothrow) sys::Semaphore(initialCount)) {}
+  explicit FSemaphore(int32_t initialCount = 0) : semaphore(new (std::nothrow) plat::sys::Semaphore(initialCount)) {}
   bool isValid() const { return semaphore != nullptr; }
   // Negative: no limit; 0: returns at once. True only when a unit was taken.
   bool wait(int32_t milliseconds) { return semaphore && semaphore->wait(milliseconds); }
@@ -70,7 +70,7 @@ class FSemaphore {
   void close() { semaphore.reset(); }
 
  private:
-  std::unique_ptr<sys::Semaphore> semaphore;
+  std::unique_ptr<plat::sys::Semaphore> semaphore;
 };
 
 // Readers share; a writer excludes readers and other writers. A waiting writer holds back

@@ -92,7 +92,7 @@ bool FThread::setPriority(int32_t level, int32_t mode) {
 bool FThread::setAffinity(int32_t proc) {
   processor = proc;
   if (!thread.hasHandle()) return false;
-  const uint64_t processMask = sys::processAffinityMask();
+  const uint64_t processMask = plat::sys::processAffinityMask();
   if (processMask == 0) return false;
   const uint64_t wanted = proc == -1 ? processMask : uint64_t{1} << (static_cast<uint32_t>(proc) % 32);
   if ((wanted & processMask) == 0) return false;

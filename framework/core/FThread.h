@@ -38,7 +38,7 @@ class FThread {
   void requestStop() { stopFlag.store(true, std::memory_order_release); }
   bool shouldStop() const { return stopFlag.load(std::memory_order_acquire); }
 
-  sys::Thread& getHandle() { return thread; }
+  plat::sys::Thread& getHandle() { return thread; }
   bool hasHandle() const { return thread.hasHandle(); }
   bool isStarted() const { return started; }
   int32_t getPriorityLevel() const { return priorityLevel; }
@@ -56,7 +56,7 @@ class FThread {
   int32_t priorityLevel = 2;
   int32_t processor = -1;
   bool started = false;
-  sys::Thread thread;
+  plat::sys::Thread thread;
   std::atomic<bool> stopFlag{false};
 };
 

@@ -94,7 +94,7 @@ bool FUID::fromString(const char* text) {
   return true;
 }
 
-void FUID::toRegistryString(char* buffer) const { com::guidToString(id, buffer); }
+void FUID::toRegistryString(char* buffer) const { plat::com::guidToString(id, buffer); }
 
 bool FUID::fromRegistryString(const char* text) {
   if (!text || std::strlen(text) != 38) return false;

@@ -298,7 +298,7 @@ int32_t FAlertFromThread::show(int32_t kind, const char* message, const char* ti
 }
 
 bool FAlertFromThread::refusedInAudioBlock(const char* message) {
-  if (!sys::inAudioBlock()) return false;
+  if (!plat::sys::inAudioBlock()) return false;
   // Unbuffered stderr formats on the stack: nothing is allocated inside the block.
   std::fprintf(stderr, "alert not shown inside an audio block: %s\n", message ? message : "");
   return true;

@@ -40,7 +40,7 @@ const char* FComponentDescription::getUrl() const { return kMakerUrl; }
 const char* FComponentDescription::getEmail() const { return kMakerEmail; }
 
 bool FComponentDescription::getModulePath(FNPath& out) const {
-  const std::string file = sys::moduleFilePath(reinterpret_cast<const void*>(&serialCounter));
+  const std::string file = plat::sys::moduleFilePath(reinterpret_cast<const void*>(&serialCounter));
   if (file.empty()) return false;
   out.setNativePath(file.c_str());
   out.setKind(FPath::kFile);

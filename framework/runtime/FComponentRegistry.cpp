@@ -511,7 +511,7 @@ void FComponentRegistry::setSharedComponentsFolder(const FNPath& folder) {
 bool FComponentRegistry::resolveSharedFolder(FNPath& out) {
   if (!sharedFolderResolved) {
     sharedFolderResolved = true;
-    using namespace platform::registry;
+    using namespace plat::registry;
     HKEY key = nullptr;
     if (openKey(HKEY_LOCAL_MACHINE, kSharedComponentsKey, &key) == ERROR_SUCCESS) {
       char text[4096] = {};

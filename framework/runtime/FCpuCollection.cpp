@@ -14,7 +14,7 @@ CmArray& processors() {
   return list;
 }
 
-void fill(const std::vector<platform::CpuEntry>& entries) {
+void fill(const std::vector<plat::sys::CpuEntry>& entries) {
   CmArray& list = processors();
   for (size_t i = 0; i < entries.size(); ++i)
     list.append(new (std::nothrow) FCpu(static_cast<int32_t>(i), entries[i].usable, entries[i].physical));
@@ -27,8 +27,8 @@ FCpuCollection::FCpuCollection() { processors().setOwnership(kCmOwned); }
 int32_t FCpuCollection::count() {
   CmArray& list = processors();
   if (list.count() == 0) {
-    int n = platform::configuredProcessorCount();
-    fill(platform::readCpuTopology("/sys/devices/system/cpu", n));
+    int n = plat::sys::configuredProcessorCount();
+    fill(plat::sys::readCpuTopology("/sys/devices/system/cpu", n));
   }
   return list.count();
 }
@@ -42,7 +42,7 @@ FCpu* FCpuCollection::getCpu(int32_t index) {
 void FCpuCollection::detectFrom(const std::string& root, int32_t n, const std::vector<int>& usable) {
   forget();
   processors().setOwnership(kCmOwned);
-  fill(platform::readCpuTopology(root, n, usable.empty() ? nullptr : &usable));
+  fill(plat::sys::readCpuTopology(root, n, usable.empty() ? nullptr : &usable));
 }
 
 void FCpuCollection::forget() {

@@ -126,7 +126,7 @@ void setDefaultsDocument(FDefaultsDocument* document) { installedDocument.store(
 
 std::string settingsDocumentPath(const char* fileName) {
   if (!fileName || !*fileName) return std::string();
-  return platform::stateFolder() + "/" + withExtension(fileName);
+  return plat::sys::stateFolder() + "/" + withExtension(fileName);
 }
 
 bool settingsDocumentExists(const char* fileName) {
@@ -146,11 +146,11 @@ bool loadSettingsDocument(const char* fileName, const char* rootName, CmObject& 
     if (readDocumentAt(path, rootName, object)) return true;
     // A document that is there but does not read (cut off, overwritten, not ours) is kept
     // under another name rather than replaced by the defaults at the next save.
-    if (setAsideUnreadable && getDefaultsDocument()) platform::setAsideDamagedFile(path);
+    if (setAsideUnreadable && getDefaultsDocument()) plat::sys::setAsideDamagedFile(path);
     return false;
   }
   static const int moduleAnchor = 0;
-  std::string shipped = platform::shell::moduleFolder(&moduleAnchor);
+  std::string shipped = plat::shell::moduleFolder(&moduleAnchor);
   if (shipped.empty()) return false;
   return readDocumentAt(shipped + "/" + withExtension(fileName), rootName, object);
 }
@@ -165,7 +165,7 @@ bool saveSettingsDocument(const char* fileName, const char* rootName, const CmOb
   if (!document->writeDocument(bytes, rootName, object) || !bytes.isValid()) return false;
 
   std::string folder = folderOf(path);
-  if (!platform::makeFolder(folder)) return false;
+  if (!plat::sys::makeFolder(folder)) return false;
   std::string temporary;
   if (!writeTemporary(path, bytes, temporary)) return false;
 

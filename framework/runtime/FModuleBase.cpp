@@ -45,7 +45,7 @@ bool FModuleBase::load() {
   CmStr text;
   if (!path->getPath(text) || text.length() >= FNPath::kMaxPath) return false;
   // Absolute paths only: a bare name would be looked up through the library search path.
-  handle = sys::loadModule(text.text());
+  handle = plat::sys::loadModule(text.text());
   if (handle && onLoaded()) return true;
   unload();
   return false;
@@ -54,12 +54,12 @@ bool FModuleBase::load() {
 void FModuleBase::unload() {
   if (!handle) return;
   onUnloading();
-  sys::freeModule(handle);
+  plat::sys::freeModule(handle);
   handle = nullptr;
   useCount.store(0, std::memory_order_release);
 }
 
 void* FModuleBase::getProcAddress(const char* name) const {
   if (!handle || !name) return nullptr;
-  return sys::findSymbol(handle, name);
+  return plat::sys::findSymbol(handle, name);
 }

@@ -83,12 +83,12 @@ bool FModuleFolder::getDefaultFolder(FNPath& out) const {
     out = *defaultFolder;
     return true;
   }
-  return folderIn(platform::shell::userDataFolder(), out);
+  return folderIn(plat::shell::userDataFolder(), out);
 }
 
 bool FModuleFolder::getProgramFolder(FNPath& out) const {
   if (defaultFolder) return false;
-  return folderIn(platform::shell::moduleFolder(reinterpret_cast<const void*>(&folderTextOf)), out);
+  return folderIn(plat::shell::moduleFolder(reinterpret_cast<const void*>(&folderTextOf)), out);
 }
 
 bool FModuleFolder::folderIn(const std::string& base, FNPath& out) const {

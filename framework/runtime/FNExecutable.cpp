@@ -9,7 +9,7 @@ CM_DEFINE_CLASS(FNExecutable, FNPath)
 bool FNExecutable::launch(const std::vector<std::string>& arguments) {
   std::string program = FNFileSystem::resolveCase(FNFileSystem::nativeText(*this));
   if (program.empty()) return false;
-  pid_t started = platform::shell::spawnProgram(program, arguments);
+  pid_t started = plat::shell::spawnProgram(program, arguments);
   if (started <= 0) return false;
   pid = started;
   return true;
@@ -20,11 +20,11 @@ bool FNExecutable::launchOrActivate(const std::vector<std::string>& arguments) {
   return launch(arguments);
 }
 
-bool FNExecutable::isRunning() { return pid > 0 && platform::shell::processRunning(pid); }
+bool FNExecutable::isRunning() { return pid > 0 && plat::shell::processRunning(pid); }
 
 bool FNExecutable::terminate() {
   if (pid <= 0) return false;
-  bool ok = platform::shell::terminateProcess(pid);
+  bool ok = plat::shell::terminateProcess(pid);
   pid = 0;
   return ok;
 }

@@ -25,7 +25,7 @@
 CM_DEFINE_CLASS(FNFileSystem, FFileSystem)
 
 struct VolumeWatch {
-  platform::shell::MountWatcher watcher;
+  plat::shell::MountWatcher watcher;
 };
 
 namespace {
@@ -501,7 +501,7 @@ bool FNFileSystem::moveToRecycleBin(FPath& path) {
   if (!isNative(path)) return false;
   std::string text = resolveCase(nativeText(path));
   if (text.empty() || text[0] != '/') return false;
-  if (platform::shell::moveToTrash(text) != 0) return false;
+  if (plat::shell::moveToTrash(text) != 0) return false;
   notifyChange(kRemoved, path, nullptr);
   return true;
 }
@@ -535,8 +535,8 @@ namespace {
 
 std::vector<std::string> mountPoints(const std::string& table) {
   std::vector<std::string> out;
-  for (const auto& entry : platform::shell::parseMountTable(table))
-    if (!platform::shell::isPseudoFileSystem(entry.fsType)) out.push_back(entry.mountPoint);
+  for (const auto& entry : plat::shell::parseMountTable(table))
+    if (!plat::shell::isPseudoFileSystem(entry.fsType)) out.push_back(entry.mountPoint);
   return out;
 }
 
@@ -550,7 +550,7 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 
 std::string FNFileSystem::currentMountTable() const {
   std::lock_guard<std::mutex> hold(volumeLock);
-  return mountTableText.empty() ? platform::shell::readMountTable() : mountTableText;
+  return mountTableText.empty() ? plat::shell::readMountTable() : mountTableText;
 }
 
 void FNFileSystem::addVolumeListener(CmObject* listener) {
@@ -652,8 +652,8 @@ bool FNFileSystem::listVolumes(CmContainer& list, int32_t mask) {
   if ((mask & kArchive) && theRouter) theRouter->listVolumes(list);
   std::string text = currentMountTable();
   std::vector<std::string> seen;
-  for (const auto& entry : platform::shell::parseMountTable(text)) {
-    if (platform::shell::isSystemMount(entry)) continue;
+  for (const auto& entry : plat::shell::parseMountTable(text)) {
+    if (plat::shell::isSystemMount(entry)) continue;
     int32_t kind = classifyVolume(entry);
     if (!(kind & mask)) continue;
     bool duplicate = false;
@@ -672,15 +672,15 @@ bool FNFileSystem::listVolumes(CmContainer& list, int32_t mask) {
 int32_t FNFileSystem::volumeKind(FPath& path) {
   if (routerFor(path)) return kArchive;
   std::string text = currentMountTable();
-  platform::shell::MountEntry entry;
-  if (!platform::shell::mountOf(platform::shell::parseMountTable(text), nativeText(path), entry)) return 0;
+  plat::shell::MountEntry entry;
+  if (!plat::shell::mountOf(plat::shell::parseMountTable(text), nativeText(path), entry)) return 0;
   return classifyVolume(entry);
 }
 
-int32_t FNFileSystem::classifyVolume(const platform::shell::MountEntry& entry) const {
+int32_t FNFileSystem::classifyVolume(const plat::shell::MountEntry& entry) const {
   std::lock_guard<std::mutex> hold(volumeLock);
-  return sysBlockFolder.empty() ? platform::shell::classifyVolume(entry)
-                                : platform::shell::classifyVolume(entry, sysBlockFolder);
+  return sysBlockFolder.empty() ? plat::shell::classifyVolume(entry)
+                                : plat::shell::classifyVolume(entry, sysBlockFolder);
 }
 
 void FNFileSystem::setDeviceFolders(const char* sysBlockRoot, const char* byLabelRoot) {
@@ -694,11 +694,11 @@ bool FNFileSystem::mountPointOf(const FPath& path, std::string& out) {
   std::string text = nativeText(path);
   if (text.empty() || text[0] != '/') return false;
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  platform::shell::MountEntry entry;
-  std::vector<platform::shell::MountEntry> table;
-  for (auto& e : platform::shell::parseMountTable(currentMountTable()))
-    if (!platform::shell::isPseudoFileSystem(e.fsType)) table.push_back(std::move(e));
-  out = platform::shell::mountOf(table, text, entry) ? entry.mountPoint : std::string("/");
+  plat::shell::MountEntry entry;
+  std::vector<plat::shell::MountEntry> table;
+  for (auto& e : plat::shell::parseMountTable(currentMountTable()))
+    if (!plat::shell::isPseudoFileSystem(e.fsType)) table.push_back(std::move(e));
+  out = plat::shell::mountOf(table, text, entry) ? entry.mountPoint : std::string("/");
   return true;
 }
 
@@ -712,8 +712,8 @@ bool FNFileSystem::isVolumeRoot(const FPath& path) {
 
 bool FNFileSystem::getVolumeLabel(FPath& path, CmStr& out) {
   if (!isNative(path) || routerFor(path)) return false;
-  platform::shell::MountEntry entry;
-  if (!platform::shell::mountOf(platform::shell::parseMountTable(currentMountTable()), nativeText(path), entry))
+  plat::shell::MountEntry entry;
+  if (!plat::shell::mountOf(plat::shell::parseMountTable(currentMountTable()), nativeText(path), entry))
     return false;
   std::string labels;
   {
@@ -721,7 +721,7 @@ bool FNFileSystem::getVolumeLabel(FPath& path, CmStr& out) {
     labels = byLabelFolder;
   }
   const std::string label =
-      labels.empty() ? platform::shell::volumeLabel(entry.device) : platform::shell::volumeLabel(entry.device, labels);
+      labels.empty() ? plat::shell::volumeLabel(entry.device) : plat::shell::volumeLabel(entry.device, labels);
   if (label.empty()) return false;
   out = label.c_str();
   return true;
@@ -827,7 +827,7 @@ bool FNFileSystem::createShortcut(FNPath& target, FNPath& link) {
   std::string from = nativeText(named);
   std::string to = resolveCase(nativeText(target));
   if (from.empty() || to.empty()) return false;
-  if (platform::shell::createShortcut(to, from) != 0) return false;
+  if (plat::shell::createShortcut(to, from) != 0) return false;
   link = named;
   link.setKind(FPath::kShortcut);
   return true;
@@ -835,7 +835,7 @@ bool FNFileSystem::createShortcut(FNPath& target, FNPath& link) {
 
 bool FNFileSystem::resolveShortcut(FNPath& path) {
   std::string target;
-  if (!platform::shell::resolveShortcut(resolveCase(nativeText(path)), target)) return false;
+  if (!plat::shell::resolveShortcut(resolveCase(nativeText(path)), target)) return false;
   struct stat st;
   uint16_t kind = statOf(target, st) && S_ISDIR(st.st_mode) ? FPath::kFolder : FPath::kFile;
   path.setKind(kind);
@@ -848,15 +848,15 @@ bool FNFileSystem::showInFileManager(FNPath& path) {
   struct stat st;
   if (!statOf(text, st)) return false;
   // File managers differ in how they select a file; opening its folder is what all of them do.
-  platform::shell::openInDesktop(S_ISDIR(st.st_mode) ? text : parentText(text));
+  plat::shell::openInDesktop(S_ISDIR(st.st_mode) ? text : parentText(text));
   return false;
 }
 
 bool FNFileSystem::openWithShell(const char* program, FNPath& path) {
   std::string text = resolveCase(nativeText(path));
   if (text.empty()) return false;
-  if (program && *program) return platform::shell::spawnProgram(program, {text}) > 0;
-  return platform::shell::openInDesktop(text);
+  if (program && *program) return plat::shell::spawnProgram(program, {text}) > 0;
+  return plat::shell::openInDesktop(text);
 }
 
 bool FNFileSystem::isFolderEmpty(FNPath& folder) { return listNames(nativeText(folder).c_str()).empty(); }

@@ -15,7 +15,7 @@
 
 class CmContainer;
 class CmTime;
-namespace platform::shell {
+namespace plat::shell {
 struct MountEntry;
 }
 class FFileStream;
@@ -190,7 +190,7 @@ class FNFileSystem : public FFileSystem, public IFileSystem {
   FFileStream* openDescriptor(FPath& path, int32_t flags, bool create, int32_t* error);
 
   std::string currentMountTable() const;
-  int32_t classifyVolume(const platform::shell::MountEntry& entry) const;
+  int32_t classifyVolume(const plat::shell::MountEntry& entry) const;
 
   FNPath* lastFolder;
   CmLinkedList volumeListeners;  // not owning

@@ -100,10 +100,10 @@ FNPath::FNPath(const char* leaf, int32_t base, uint16_t k, const char* subFolder
   name = leaf ? leaf : "";
   std::string baseText;
   switch (base) {
-    case kUserData: baseText = platform::shell::userDataFolder(); break;
-    case kTemporary: baseText = platform::shell::temporaryFolder(); break;
-    case kModule: baseText = platform::shell::moduleFolder(reinterpret_cast<const void*>(&FNPath::rootText)); break;
-    case kSystem: baseText = platform::shell::systemFolder(); break;
+    case kUserData: baseText = plat::shell::userDataFolder(); break;
+    case kTemporary: baseText = plat::shell::temporaryFolder(); break;
+    case kModule: baseText = plat::shell::moduleFolder(reinterpret_cast<const void*>(&FNPath::rootText)); break;
+    case kSystem: baseText = plat::shell::systemFolder(); break;
     default: break;
   }
   if (base >= kUserData && base <= kSystem) {

@@ -10,7 +10,7 @@
 #include "framework/runtime/FPath.h"
 #include "platform/registry/Registry.h"
 
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 
 namespace {
 

@@ -56,9 +56,9 @@ uint16_t FStdConsole::attributeFor(int32_t fore, int32_t back) {
   return static_cast<uint16_t>(colourBits(fore) | (colourBits(back) << 4));
 }
 
-FStdConsole::FStdConsole() : FStdConsole(std::make_shared<con::TerminalScreen>(STDOUT_FILENO, STDIN_FILENO)) {}
+FStdConsole::FStdConsole() : FStdConsole(std::make_shared<plat::con::TerminalScreen>(STDOUT_FILENO, STDIN_FILENO)) {}
 
-FStdConsole::FStdConsole(std::shared_ptr<con::ConsoleScreen> given)
+FStdConsole::FStdConsole(std::shared_ptr<plat::con::ConsoleScreen> given)
     : screen(std::move(given)), attribute(attributeFor(foreground, background)) {}
 
 int32_t FStdConsole::write(const char* text) {

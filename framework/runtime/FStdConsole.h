@@ -7,7 +7,7 @@
 
 #include "framework/runtime/FConsole.h"
 
-namespace con {
+namespace plat::con {
 class ConsoleScreen;
 }
 
@@ -18,7 +18,7 @@ class FStdConsole : public FConsole {
   // Standard output and standard input.
   FStdConsole();
   // Draws on the given screen (null: a console without output, which does nothing).
-  explicit FStdConsole(std::shared_ptr<con::ConsoleScreen> screen);
+  explicit FStdConsole(std::shared_ptr<plat::con::ConsoleScreen> screen);
   // Copies the colours, the screen and the attribute.
   FStdConsole(const FStdConsole& other) = default;
 
@@ -48,6 +48,6 @@ class FStdConsole : public FConsole {
   static uint16_t attributeFor(int32_t foreground, int32_t background);
 
  private:
-  std::shared_ptr<con::ConsoleScreen> screen;
+  std::shared_ptr<plat::con::ConsoleScreen> screen;
   uint16_t attribute;
 };

@@ -9,14 +9,14 @@
 
 CM_DEFINE_CLASS(NBroadcastStream, NStream)
 
-NBroadcastStream::NBroadcastStream(uint16_t mode) : mode(mode), target(net::kBroadcastAddress) {}
+NBroadcastStream::NBroadcastStream(uint16_t mode) : mode(mode), target(plat::net::kBroadcastAddress) {}
 
 bool NBroadcastStream::open(uint16_t openPort) {
   if (!NSocket::socketsAvailable()) return false;
   port = openPort;
   auto* next = new (std::nothrow) NSocket;
   if (!next) return false;
-  if (next->create(net::kInet, net::kDatagram, 0) != 0) {
+  if (next->create(plat::net::kInet, plat::net::kDatagram, 0) != 0) {
     next->release();
     return false;
   }
@@ -25,7 +25,7 @@ bool NBroadcastStream::open(uint16_t openPort) {
   if (mode == kSender) return next->setBroadcast(true) == 0;
   // Several programs on one host listen for the same announcements.
   next->setReuseAddress(true);
-  if (next->bind(net::kAnyAddress, port) != 0) return false;
+  if (next->bind(plat::net::kAnyAddress, port) != 0) return false;
   updateLocalAddress();
   return true;
 }
@@ -46,7 +46,7 @@ int64_t NBroadcastStream::read(void* buffer, int64_t count) {
   const int32_t size = static_cast<int32_t>(std::min<int64_t>(count, 65535));
   const int32_t n = socket->receiveFrom(buffer, size, &address, &from);
   if (n <= 0) return 0;
-  peerAddress = net::dotted(address).c_str();
+  peerAddress = plat::net::dotted(address).c_str();
   peerPort = from;
   bytesRead += n;
   toCopyStream(buffer, n);

@@ -202,7 +202,7 @@ class NameJob final : public FWorkerJob {
     std::string host = address.text();
     uint32_t value = 0;
     std::string name;
-    if (net::parseDotted(address.text(), value) && net::reverseLookup(value, name)) host = name;
+    if (plat::net::parseDotted(address.text(), value) && plat::net::reverseLookup(value, name)) host = name;
     FMessenger* messenger = FMessenger::instance;
     if (receiver->getRefCount() > 1 && !cancelled.load() && messenger) {
       auto* result = new (std::nothrow) FMessage("IpToNameResult");
@@ -267,7 +267,7 @@ class NMessenger::MessageReceiver : public Receiver {
     {
       FScopedLock ports(owner.portLock);
       FScopedLock own(lock);
-      if (!shouldStop()) server = new (std::nothrow) NServer(port, net::kTcp);
+      if (!shouldStop()) server = new (std::nothrow) NServer(port, plat::net::kTcp);
       if (!server || !server->listen(5)) {
         cmRelease(server);
         owner.messagePort = kNoMessagePort;
@@ -363,7 +363,7 @@ class NMessenger::BroadcastReceiver : public Receiver {
 
 // --- Settings and the process's messenger --------------------------------------------------------
 
-NMessenger::Settings::Settings() : broadcastAddress(net::kBroadcastAddress) {}
+NMessenger::Settings::Settings() : broadcastAddress(plat::net::kBroadcastAddress) {}
 
 NMessenger::Settings NMessenger::readSettings() {
   Settings out;
@@ -372,7 +372,7 @@ NMessenger::Settings NMessenger::readSettings() {
   if (!group) return out;
   out.enabled = group->getInt("Enabled") != 0;
   uint32_t address = 0;
-  if (const char* text = group->getString("Broadcast Address"); text && net::parseDotted(text, address))
+  if (const char* text = group->getString("Broadcast Address"); text && plat::net::parseDotted(text, address))
     out.broadcastAddress = address;
   int32_t port = 0;
   if (group->queryInt("Broadcast Port", port) && port > 0 && port <= 65535) out.broadcastPort = static_cast<uint16_t>(port);
@@ -442,7 +442,7 @@ void NMessenger::setProgramInfo(const char* name, const char* version) {
 const CmStr& NMessenger::getHostName() {
   if (hostName.isEmpty()) {
     char name[1024] = {};
-    if (net::hostName(name, sizeof(name)) == 0) {
+    if (plat::net::hostName(name, sizeof(name)) == 0) {
       hostName = name;
       hostName.makeUpper();
     }
@@ -649,7 +649,7 @@ void NMessenger::handleConnection(NStream& connection, const MessageReceiver& th
   }
   if (NSocket* socket = connection.getSocket()) socket->setTimeout(kReadTimeout);
   CmStr receiverName;
-  CmRef<FMessage> message(readMessage(connection, receiverName, sys::steadyMilliseconds() + kConnectionDeadline));
+  CmRef<FMessage> message(readMessage(connection, receiverName, plat::sys::steadyMilliseconds() + kConnectionDeadline));
   FMessenger* messenger = FMessenger::instance;
   if (!message || thread.stopping() || !messenger) return;
   setStringObject(*message, "kMsgRemoteIPAddr", connection.getPeerAddress().text());
@@ -670,7 +670,7 @@ void NMessenger::sendAnnouncement(bool hello, const Receiver& thread, const CmSt
   std::string host;
   if (!NNetworkInfo::instance()->query(addresses, host)) host.clear();
   char found[1024] = {};
-  if (host.empty() && net::hostName(found, sizeof(found)) == 0) host = found;
+  if (host.empty() && plat::net::hostName(found, sizeof(found)) == 0) host = found;
   const CmStr text = makeDatagram(hello, name.text(), version.text(), port,
                                   host.empty() ? "unknown" : host.c_str(), addresses);
   CmRef<NBroadcastStream> stream(new (std::nothrow) NBroadcastStream(NBroadcastStream::kSender));
@@ -789,7 +789,7 @@ FMessage* NMessenger::readMessage(FStream& in, CmStr& receiverName, int64_t dead
     if (n > 0 && body->write(chunk, n) != n) return nullptr;
     if (body->getSize() > kMaxMessageBytes) return nullptr;
     if (n < static_cast<int64_t>(sizeof(chunk))) break;
-    if (deadline > 0 && sys::steadyMilliseconds() > deadline) return nullptr;
+    if (deadline > 0 && plat::sys::steadyMilliseconds() > deadline) return nullptr;
   }
   body->rewind();
   CmCharString id;

@@ -12,12 +12,12 @@ NNetworkInfo* NNetworkInfo::instance() {
   return &service;
 }
 
-NNetworkInfo::NNetworkInfo() : socketsStarted(net::startup(net::kVersion22) == 0) {
+NNetworkInfo::NNetworkInfo() : socketsStarted(plat::net::startup(plat::net::kVersion22) == 0) {
   addressTexts.setOwnership(kCmOwned);
 }
 
 NNetworkInfo::~NNetworkInfo() {
-  if (socketsStarted) net::cleanup();
+  if (socketsStarted) plat::net::cleanup();
 }
 
 HRESULT NNetworkInfo::queryInterface(const GUID& iid, void** object) {
@@ -33,10 +33,10 @@ bool NNetworkInfo::collect() {
   host = "";
   char name[128] = {};
   std::vector<uint32_t> found;
-  if (net::hostName(name, sizeof(name)) != 0 || !net::resolveName(name, found)) return false;
+  if (plat::net::hostName(name, sizeof(name)) != 0 || !plat::net::resolveName(name, found)) return false;
   host = name;
   for (uint32_t address : found) {
-    auto* text = new (std::nothrow) CmString(net::dotted(address).c_str());
+    auto* text = new (std::nothrow) CmString(plat::net::dotted(address).c_str());
     if (text && !addressTexts.append(text)) text->release();
   }
   return true;

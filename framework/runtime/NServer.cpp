@@ -11,7 +11,7 @@
 CM_DEFINE_CLASS(NServer, CmObject)
 
 NServer::NServer(uint16_t port, int32_t protocol) : port(port), protocol(protocol) {
-  socket.create(net::kInet, net::kStream, protocol);
+  socket.create(plat::net::kInet, plat::net::kStream, protocol);
 }
 
 NServer::NServer(const NServer& other)
@@ -33,7 +33,7 @@ bool NServer::listen(int32_t backlog) {
   state.store(kBinding, std::memory_order_release);
   // A server restarted at once must not wait for the old connections' time-out on its port.
   socket.setReuseAddress(true);
-  if (socket.bind(net::kAnyAddress, port) != 0) {
+  if (socket.bind(plat::net::kAnyAddress, port) != 0) {
     socket.close();
     return false;
   }
@@ -73,9 +73,9 @@ void NServer::fillNames() {
   if (socket.getLocalAddress(address, nullptr) != 0) return;
   std::string name;
   std::vector<uint32_t> found;
-  if (!net::reverseLookup(address, name)) return;
+  if (!plat::net::reverseLookup(address, name)) return;
   hostName = name.c_str();
-  if (net::resolveName(name.c_str(), found)) addressText = net::dotted(found.front()).c_str();
+  if (plat::net::resolveName(name.c_str(), found)) addressText = plat::net::dotted(found.front()).c_str();
 }
 
 const CmStr& NServer::getHostName() {

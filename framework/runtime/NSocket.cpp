@@ -15,18 +15,18 @@ std::atomic<bool> available{false};
 bool NSocket::socketsAvailable() { return available.load(std::memory_order_acquire); }
 
 bool NSocket::startSockets() {
-  if (net::startup(net::kVersion22) != 0) return false;
+  if (plat::net::startup(plat::net::kVersion22) != 0) return false;
   available.store(true, std::memory_order_release);
   return true;
 }
 
 bool NSocket::stopSockets() {
-  net::cleanup();
+  plat::net::cleanup();
   available.store(false, std::memory_order_release);
   return true;
 }
 
-NSocket::NSocket(net::SOCKET adopted) : handle(net::SocketHandle::adopt(adopted)) {}
+NSocket::NSocket(plat::net::SOCKET adopted) : handle(plat::net::SocketHandle::adopt(adopted)) {}
 
 NSocket::NSocket(const NSocket& other)
     : CmObject(other), handle(other.handle), nonBlocking(other.nonBlocking), closed(other.isClosed()) {
@@ -45,10 +45,10 @@ int32_t NSocket::create(int32_t family, int32_t type, int32_t protocol) {
     handle->release();
     handle = nullptr;
   }
-  handle = net::SocketHandle::adopt(net::openSocket(family, type, protocol));
+  handle = plat::net::SocketHandle::adopt(plat::net::openSocket(family, type, protocol));
   if (!handle) return kErrorCreate;
   closed.store(false, std::memory_order_release);
-  if (nonBlocking && net::setNonBlocking(handle->descriptor(), true) != 0) {
+  if (nonBlocking && plat::net::setNonBlocking(handle->descriptor(), true) != 0) {
     // The flag stays as it was: the caller asked for it and may try again.
   }
   return 0;
@@ -61,31 +61,31 @@ int32_t NSocket::requestNonBlocking(bool flag) {
 }
 
 int32_t NSocket::setNonBlocking(bool flag) {
-  net::SocketCall call(handle);
-  if (!call.ok() || net::setNonBlocking(call.get(), flag) != 0) return kSocketError;
+  plat::net::SocketCall call(handle);
+  if (!call.ok() || plat::net::setNonBlocking(call.get(), flag) != 0) return kSocketError;
   nonBlocking = flag;
   return 0;
 }
 
 bool NSocket::wait(int32_t kind, int32_t timeoutMilliseconds) {
   if (kind != kReadable && kind != kWritable && kind != kErrorState) return true;
-  net::SocketCall call(handle);
+  plat::net::SocketCall call(handle);
   if (!call.ok()) return false;
   // Ours: 0 without limit, -1 only a poll. The layer's: negative without limit, 0 a poll.
   const int32_t wait = timeoutMilliseconds == 0 ? -1 : timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds;
-  const bool ready = net::waitReady(call.get(), kind, wait) == 1;
+  const bool ready = plat::net::waitReady(call.get(), kind, wait) == 1;
   return ready && !isClosed();
 }
 
 NSocket* NSocket::accept(uint32_t* address, uint16_t* port, bool retry) {
-  net::SocketCall call(handle);
+  plat::net::SocketCall call(handle);
   if (!call.ok()) return nullptr;
   for (;;) {
-    const net::SOCKET connection = net::acceptFrom(call.get(), address, port);
-    if (connection != net::INVALID_SOCKET) {
+    const plat::net::SOCKET connection = plat::net::acceptFrom(call.get(), address, port);
+    if (connection != plat::net::INVALID_SOCKET) {
       auto* made = new (std::nothrow) NSocket(connection);
       if (!made) {
-        net::closeSocket(connection);
+        plat::net::closeSocket(connection);
         return nullptr;
       }
       if (!made->isValid()) {
@@ -103,32 +103,32 @@ NSocket* NSocket::accept(uint32_t* address, uint16_t* port, bool retry) {
 
 int32_t NSocket::receive(void* buffer, int32_t size) {
   if (buffer && size > 0) std::memset(buffer, 0, static_cast<size_t>(size));
-  net::SocketCall call(handle);
+  plat::net::SocketCall call(handle);
   if (!call.ok()) return kSocketError;
-  return net::receiveBytes(call.get(), buffer, size);
+  return plat::net::receiveBytes(call.get(), buffer, size);
 }
 
 int32_t NSocket::send(const void* data, int32_t length) {
-  net::SocketCall call(handle);
+  plat::net::SocketCall call(handle);
   if (!call.ok()) return kSocketError;
-  return net::sendBytes(call.get(), data, length);
+  return plat::net::sendBytes(call.get(), data, length);
 }
 
-int32_t NSocket::queryAddress(int32_t (*query)(net::SOCKET, uint32_t&, uint16_t&), uint32_t& address,
+int32_t NSocket::queryAddress(int32_t (*query)(plat::net::SOCKET, uint32_t&, uint16_t&), uint32_t& address,
                               uint16_t* port) const {
   uint16_t found = 0;
-  net::SocketCall call(handle);
+  plat::net::SocketCall call(handle);
   const bool ok = call.ok() && query(call.get(), address, found) == 0;
   if (port) *port = ok ? found : 0;
   return ok ? 0 : kErrorAddress;
 }
 
 int32_t NSocket::getLocalAddress(uint32_t& address, uint16_t* port) const {
-  return queryAddress(&net::localAddress, address, port);
+  return queryAddress(&plat::net::localAddress, address, port);
 }
 
 int32_t NSocket::getPeerAddress(uint32_t& address, uint16_t* port) const {
-  return queryAddress(&net::peerAddress, address, port);
+  return queryAddress(&plat::net::peerAddress, address, port);
 }
 
 void NSocket::close() {
@@ -137,41 +137,41 @@ void NSocket::close() {
 }
 
 int32_t NSocket::bind(uint32_t address, uint16_t port) {
-  net::SocketCall call(handle);
-  return call.ok() ? net::bindTo(call.get(), address, port) : kSocketError;
+  plat::net::SocketCall call(handle);
+  return call.ok() ? plat::net::bindTo(call.get(), address, port) : kSocketError;
 }
 
 int32_t NSocket::listen(int32_t backlog) {
-  net::SocketCall call(handle);
-  return call.ok() ? net::listenOn(call.get(), backlog) : kSocketError;
+  plat::net::SocketCall call(handle);
+  return call.ok() ? plat::net::listenOn(call.get(), backlog) : kSocketError;
 }
 
 int32_t NSocket::connect(uint32_t address, uint16_t port, int32_t timeoutMilliseconds) {
-  net::SocketCall call(handle);
-  return call.ok() ? net::connectTo(call.get(), address, port, timeoutMilliseconds) : kSocketError;
+  plat::net::SocketCall call(handle);
+  return call.ok() ? plat::net::connectTo(call.get(), address, port, timeoutMilliseconds) : kSocketError;
 }
 
 int32_t NSocket::sendTo(const void* data, int32_t length, uint32_t address, uint16_t port) {
-  net::SocketCall call(handle);
-  return call.ok() ? net::sendDatagram(call.get(), data, length, address, port) : kSocketError;
+  plat::net::SocketCall call(handle);
+  return call.ok() ? plat::net::sendDatagram(call.get(), data, length, address, port) : kSocketError;
 }
 
 int32_t NSocket::receiveFrom(void* buffer, int32_t size, uint32_t* address, uint16_t* port) {
-  net::SocketCall call(handle);
-  return call.ok() ? net::receiveDatagram(call.get(), buffer, size, address, port) : kSocketError;
+  plat::net::SocketCall call(handle);
+  return call.ok() ? plat::net::receiveDatagram(call.get(), buffer, size, address, port) : kSocketError;
 }
 
 int32_t NSocket::setBroadcast(bool enabled) {
-  net::SocketCall call(handle);
-  return call.ok() ? net::setBroadcast(call.get(), enabled) : kSocketError;
+  plat::net::SocketCall call(handle);
+  return call.ok() ? plat::net::setBroadcast(call.get(), enabled) : kSocketError;
 }
 
 int32_t NSocket::setReuseAddress(bool enabled) {
-  net::SocketCall call(handle);
-  return call.ok() ? net::setReuseAddress(call.get(), enabled) : kSocketError;
+  plat::net::SocketCall call(handle);
+  return call.ok() ? plat::net::setReuseAddress(call.get(), enabled) : kSocketError;
 }
 
 int32_t NSocket::setTimeout(int32_t milliseconds) {
-  net::SocketCall call(handle);
-  return call.ok() ? net::setTimeouts(call.get(), milliseconds) : kSocketError;
+  plat::net::SocketCall call(handle);
+  return call.ok() ? plat::net::setTimeouts(call.get(), milliseconds) : kSocketError;
 }

@@ -19,13 +19,13 @@ class NSocket : public CmObject {
 
   static constexpr int32_t kErrorCreate = -3001;   // the socket could not be created
   static constexpr int32_t kErrorAddress = -3004;  // an address query failed
-  static constexpr int32_t kSocketError = net::SOCKET_ERROR;
+  static constexpr int32_t kSocketError = plat::net::SOCKET_ERROR;
 
-  enum WaitKind : int32_t { kReadable = net::kReadable, kWritable = net::kWritable, kErrorState = net::kErrorState };
+  enum WaitKind : int32_t { kReadable = plat::net::kReadable, kWritable = plat::net::kWritable, kErrorState = plat::net::kErrorState };
 
   NSocket() = default;
   // Takes over a connected descriptor.
-  explicit NSocket(net::SOCKET adopted);
+  explicit NSocket(plat::net::SOCKET adopted);
   NSocket(const NSocket& other);
   NSocket& operator=(const NSocket&) = delete;
   ~NSocket() override;
@@ -43,7 +43,7 @@ class NSocket : public CmObject {
   bool isOpen() const { return handle != nullptr; }
   bool isValid() const { return handle != nullptr; }
   // The descriptor, INVALID_SOCKET without a socket; it stays open until the last copy is gone.
-  net::SOCKET getDescriptor() const { return handle ? handle->descriptor() : net::INVALID_SOCKET; }
+  plat::net::SOCKET getDescriptor() const { return handle ? handle->descriptor() : plat::net::INVALID_SOCKET; }
 
   // Waits on this socket alone: kind 0 readable, 1 writable, 2 error state; any other kind answers
   // true at once. Time-out 0 waits without limit, -1 only polls, other values wait that many
@@ -91,9 +91,9 @@ class NSocket : public CmObject {
   int32_t setTimeout(int32_t milliseconds);
 
  private:
-  int32_t queryAddress(int32_t (*query)(net::SOCKET, uint32_t&, uint16_t&), uint32_t& address, uint16_t* port) const;
+  int32_t queryAddress(int32_t (*query)(plat::net::SOCKET, uint32_t&, uint16_t&), uint32_t& address, uint16_t* port) const;
 
-  net::SocketHandle* handle = nullptr;
+  plat::net::SocketHandle* handle = nullptr;
   bool nonBlocking = false;
   std::atomic<bool> closed{false};
 };

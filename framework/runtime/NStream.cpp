@@ -16,9 +16,9 @@ namespace {
 
 // A host as a dotted address, else its first address by name.
 bool addressOfHost(const char* host, uint32_t& address) {
-  if (net::parseDotted(host, address)) return true;
+  if (plat::net::parseDotted(host, address)) return true;
   std::vector<uint32_t> found;
-  if (!net::resolveName(host, found)) return false;
+  if (!plat::net::resolveName(host, found)) return false;
   address = found.front();
   return true;
 }
@@ -56,7 +56,7 @@ NStream::~NStream() {
   cmRelease(socket);
 }
 
-int32_t NStream::socketType() const { return net::kStream; }
+int32_t NStream::socketType() const { return plat::net::kStream; }
 
 void NStream::replaceSocket(NSocket* next) {
   NSocket* old;
@@ -75,7 +75,7 @@ bool NStream::connect(const char* host, uint16_t port, int32_t protocol) {
   auto* next = new (std::nothrow) NSocket;
   if (!next) return false;
   uint32_t address = 0;
-  if (next->create(net::kInet, socketType(), protocol) != 0 || !addressOfHost(host, address)) {
+  if (next->create(plat::net::kInet, socketType(), protocol) != 0 || !addressOfHost(host, address)) {
     next->release();
     return false;
   }
@@ -199,7 +199,7 @@ void NStream::updatePeerAddress() {
   uint32_t address = 0;
   uint16_t port = 0;
   if (socket->getPeerAddress(address, &port) != 0) return;
-  peerAddress = net::dotted(address).c_str();
+  peerAddress = plat::net::dotted(address).c_str();
   peerPort = port;
 }
 
@@ -212,8 +212,8 @@ void NStream::updateLocalAddress() {
   localPort = port;
   std::string name;
   std::vector<uint32_t> found;
-  if (net::reverseLookup(address, name) && net::resolveName(name.c_str(), found))
-    localAddress = net::dotted(found.front()).c_str();
+  if (plat::net::reverseLookup(address, name) && plat::net::resolveName(name.c_str(), found))
+    localAddress = plat::net::dotted(found.front()).c_str();
 }
 
-int32_t NUDPStream::socketType() const { return net::kDatagram; }
+int32_t NUDPStream::socketType() const { return plat::net::kDatagram; }

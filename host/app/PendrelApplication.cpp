@@ -54,7 +54,7 @@ namespace {
 
 const char* hostText(const char* key) { return ITranslator::get().translate(key); }
 
-std::string runningProgram() { return sys::programFilePath(); }
+std::string runningProgram() { return plat::sys::programFilePath(); }
 
 std::string formatted(const char* format, const std::string& value) {
   char text[1024];
@@ -182,7 +182,7 @@ void PendrelApplication::started() {
 void PendrelApplication::startUpHost() {
   restoreSettings();
   // A settings file that could not be read was set aside: say where it went.
-  for (const std::string& note : platform::takeSetAsideNotes()) alert(note.c_str());
+  for (const std::string& note : plat::sys::takeSetAsideNotes()) alert(note.c_str());
   slaveMode = probeSlaveMode();
   plugHost = createPlugHost();
   plugHost->setSlaveMode(slaveMode);
@@ -504,7 +504,7 @@ void PendrelApplication::unloadPlugins(VstPlugHost& host, VstPlug* plugin) {
 }
 
 std::string PendrelApplication::instrumentStatePath(VstPlug& plugin) {
-  return platform::stateFolder() + "/" + kDataFolder + "/" + plugin.getName() + " Last Session.fxb";
+  return plat::sys::stateFolder() + "/" + kDataFolder + "/" + plugin.getName() + " Last Session.fxb";
 }
 
 void PendrelApplication::restoreInstrumentState(VstPlugHost& host, VstPlug& plugin) {
@@ -512,13 +512,13 @@ void PendrelApplication::restoreInstrumentState(VstPlugHost& host, VstPlug& plug
   // None yet is a first run; one the instrument does not take is kept aside, as a damaged
   // settings file is.
   if (host.loadState(plugin, path.c_str()) != 0) return;
-  platform::setAsideDamagedFile(path);
-  for (const std::string& note : platform::takeSetAsideNotes()) alert(note.c_str());
+  plat::sys::setAsideDamagedFile(path);
+  for (const std::string& note : plat::sys::takeSetAsideNotes()) alert(note.c_str());
 }
 
 void PendrelApplication::storeInstrumentState(VstPlugHost& host, VstPlug& plugin) {
   const std::string path = instrumentStatePath(plugin);
-  platform::makeFolder(path.substr(0, path.rfind('/')));
+  plat::sys::makeFolder(path.substr(0, path.rfind('/')));
   if (host.saveState(plugin, path.c_str()) != 1) std::fprintf(stderr, "could not keep the instrument's state in %s\n", path.c_str());
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace asio {
+namespace plat::asio {
 
 using ASIOError = int32_t;
 enum : ASIOError {
@@ -144,4 +144,4 @@ bool sampleFormatOf(int32_t type, SampleFormat& out);
 // swaps the bytes of the big-endian kinds; the float kinds are copied as they are.
 void convertOutput(const SampleFormat& format, const float* source, void* destination, int32_t frames);
 
-}  // namespace asio
+}  // namespace plat::asio

@@ -9,7 +9,7 @@
 #include "platform/system/JackLostClient.h"
 #include "platform/system/AudioBlockScope.h"
 
-namespace asio {
+namespace plat::asio {
 
 struct JackCallbacks {
   static int process(jack_nframes_t count, void* self) noexcept {
@@ -83,7 +83,7 @@ JackDriver::~JackDriver() {
   stop();
   disposeBuffers();
   if (client && gone.load()) {
-    platform::keepLostJackClient(client);
+    plat::sys::keepLostJackClient(client);
     return;
   }
   if (client) jack_client_close(client);
@@ -249,7 +249,7 @@ ASIOError JackDriver::stop() {
 }
 
 void JackDriver::process(uint32_t count) noexcept {
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   const bool run = armed.load(std::memory_order_acquire) && frames > 0 && count == static_cast<uint32_t>(frames);
   const ASIOCallbacks* current = run ? callbacks.load(std::memory_order_acquire) : nullptr;
   bool fed[kOutputs] = {};
@@ -276,4 +276,4 @@ void JackDriver::process(uint32_t count) noexcept {
   cycles.fetch_add(1, std::memory_order_release);
 }
 
-}  // namespace asio
+}  // namespace plat::asio

@@ -17,7 +17,7 @@
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
-namespace asio {
+namespace plat::asio {
 
 class JackDriver final : public IAsioDriver {
  public:
@@ -98,4 +98,4 @@ class JackDriver final : public IAsioDriver {
   std::atomic<uint64_t> stampNanos{0};
 };
 
-}  // namespace asio
+}  // namespace plat::asio

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace asio {
+namespace plat::asio {
 
 namespace {
 void putLE(uint8_t* at, uint32_t value, int bytes) {
@@ -210,4 +210,4 @@ void NullWavDriver::writerLoop() {
   }
 }
 
-}  // namespace asio
+}  // namespace plat::asio

@@ -12,7 +12,7 @@
 
 #include "platform/audio/Asio.h"
 
-namespace asio {
+namespace plat::asio {
 
 class NullWavDriver final : public IAsioDriver {
  public:
@@ -76,4 +76,4 @@ class NullWavDriver final : public IAsioDriver {
   FILE* file = nullptr;
 };
 
-}  // namespace asio
+}  // namespace plat::asio

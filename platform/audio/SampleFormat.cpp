@@ -3,7 +3,7 @@
 
 #include "platform/audio/Asio.h"
 
-namespace asio {
+namespace plat::asio {
 
 namespace {
 struct FormatRow {
@@ -59,4 +59,4 @@ void convertOutput(const SampleFormat& format, const float* source, void* destin
   for (int32_t i = 0; i < frames; ++i) std::reverse(bytes + i * width, bytes + (i + 1) * width);
 }
 
-}  // namespace asio
+}  // namespace plat::asio

@@ -9,7 +9,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/system/HexDigit.h"
 
-namespace com {
+namespace plat::com {
 
 namespace {
 std::atomic<int32_t> liveObjects{0};
@@ -32,8 +32,8 @@ std::string classKeyPath(const GUID& clsid) {
   return std::string("CLSID\\") + text;
 }
 
-bool setText(platform::registry::HKEY key, const char* name, const char* value) {
-  using namespace platform::registry;
+bool setText(plat::registry::HKEY key, const char* name, const char* value) {
+  using namespace plat::registry;
   return setValue(key, name, REG_SZ, reinterpret_cast<const uint8_t*>(value),
                   static_cast<DWORD>(std::strlen(value) + 1)) == ERROR_SUCCESS;
 }
@@ -117,7 +117,7 @@ bool guidFromString(const char* text, GUID* id) {
 }
 
 HRESULT registerInprocServer(const GUID& clsid, const char* name, const char* modulePath) {
-  using namespace platform::registry;
+  using namespace plat::registry;
   const std::string path = classKeyPath(clsid);
   HKEY key = nullptr;
   if (createKey(HKEY_CLASSES_ROOT, path.c_str(), &key) != ERROR_SUCCESS) return REGDB_E_WRITEREGDB;
@@ -133,12 +133,12 @@ HRESULT registerInprocServer(const GUID& clsid, const char* name, const char* mo
 }
 
 HRESULT unregisterInprocServer(const GUID& clsid) {
-  return deleteKeyTree(platform::registry::HKEY_CLASSES_ROOT, classKeyPath(clsid).c_str()) ? S_OK
+  return deleteKeyTree(plat::registry::HKEY_CLASSES_ROOT, classKeyPath(clsid).c_str()) ? S_OK
                                                                                             : REGDB_E_WRITEREGDB;
 }
 
 bool deleteKeyTree(void* parentKey, const char* path) {
-  using namespace platform::registry;
+  using namespace plat::registry;
   HKEY parent = static_cast<HKEY>(parentKey);
   HKEY key = nullptr;
   const LONG opened = openKey(parent, path, &key);
@@ -158,8 +158,7 @@ bool deleteKeyTree(void* parentKey, const char* path) {
   return deleteKey(parent, path) == ERROR_SUCCESS;
 }
 
-}  // namespace com
-
+}  // namespace plat::com
 HRESULT CLSIDFromString(const char16_t* text, GUID* id) {
   if (!text || !id) return E_INVALIDARG;
   char narrow[40];
@@ -170,14 +169,14 @@ HRESULT CLSIDFromString(const char16_t* text, GUID* id) {
   }
   if (text[n]) return CO_E_CLASSSTRING;
   narrow[n] = 0;
-  return com::guidFromString(narrow, id) ? S_OK : CO_E_CLASSSTRING;
+  return plat::com::guidFromString(narrow, id) ? S_OK : CO_E_CLASSSTRING;
 }
 
 HRESULT StringFromCLSID(const GUID& id, char16_t** text) {
   if (!text) return E_INVALIDARG;
   char narrow[39];
-  com::guidToString(id, narrow);
-  auto* wide = static_cast<char16_t*>(com::taskAlloc(sizeof(char16_t) * 39));
+  plat::com::guidToString(id, narrow);
+  auto* wide = static_cast<char16_t*>(plat::com::taskAlloc(sizeof(char16_t) * 39));
   if (!wide) return E_OUTOFMEMORY;
   for (int i = 0; i < 39; ++i) wide[i] = static_cast<char16_t>(narrow[i]);
   *text = wide;

@@ -24,7 +24,7 @@ struct IClassFactory : IUnknown {
   ~IClassFactory() = default;
 };
 
-namespace com {
+namespace plat::com {
 
 // Every object the server hands out counts itself here for its lifetime, and so does every lock of
 // a factory; the library may be unloaded only while the count is 0.
@@ -91,11 +91,10 @@ HRESULT unregisterInprocServer(const GUID& clsid);
 // True when the key is gone afterwards (also when it never existed).
 bool deleteKeyTree(void* parent, const char* path);
 
-}  // namespace com
-
+}  // namespace plat::com
 // The spellings a COM server's exports and callers use.
-inline void* CoTaskMemAlloc(size_t bytes) { return com::taskAlloc(bytes); }
-inline void CoTaskMemFree(void* block) { com::taskFree(block); }
+inline void* CoTaskMemAlloc(size_t bytes) { return plat::com::taskAlloc(bytes); }
+inline void CoTaskMemFree(void* block) { plat::com::taskFree(block); }
 HRESULT CLSIDFromString(const char16_t* text, GUID* id);
 // The braced text of `id` in a new task-allocated wide string.
 HRESULT StringFromCLSID(const GUID& id, char16_t** text);

@@ -1,7 +1,7 @@
 // UTF-8 helpers shared by the console screens.
 #include "platform/console/ConsoleScreen.h"
 
-namespace con {
+namespace plat::con {
 
 int32_t encodeUtf8(char32_t c, char* out) {
   if (c < 0x80) {
@@ -42,4 +42,4 @@ char32_t decodeUtf8(const char* text, int32_t length, int32_t& at) {
   return c;
 }
 
-}  // namespace con
+}  // namespace plat::con

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace con {
+namespace plat::con {
 
 class ConsoleScreen {
  public:
@@ -41,4 +41,4 @@ int32_t encodeUtf8(char32_t character, char* out);
 // character is U+FFFD on its own.
 char32_t decodeUtf8(const char* text, int32_t length, int32_t& at);
 
-}  // namespace con
+}  // namespace plat::con

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace con {
+namespace plat::con {
 
 namespace {
 // The console's red, green, blue bits as an ANSI colour number (red 1, green 2, blue 4).
@@ -140,4 +140,4 @@ char TerminalScreen::readChar() {
   }
 }
 
-}  // namespace con
+}  // namespace plat::con

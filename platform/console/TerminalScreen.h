@@ -9,7 +9,7 @@
 
 #include "platform/console/ConsoleScreen.h"
 
-namespace con {
+namespace plat::con {
 
 class TerminalScreen : public ConsoleScreen {
  public:
@@ -47,4 +47,4 @@ class TerminalScreen : public ConsoleScreen {
   int32_t emittedAttribute = -1;
 };
 
-}  // namespace con
+}  // namespace plat::con

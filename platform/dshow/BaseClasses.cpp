@@ -3,11 +3,11 @@
 #include <cstring>
 #include <new>
 
-namespace dshow {
+namespace plat::dshow {
 
 bool makeFloatAudioType(AM_MEDIA_TYPE* type, uint16_t channels, uint32_t rate) {
   *type = AM_MEDIA_TYPE{};
-  auto* format = static_cast<WAVEFORMATEX*>(com::taskAlloc(sizeof(WAVEFORMATEX)));
+  auto* format = static_cast<WAVEFORMATEX*>(plat::com::taskAlloc(sizeof(WAVEFORMATEX)));
   if (!format) return false;
   format->wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
   format->nChannels = channels;
@@ -32,7 +32,7 @@ bool copyMediaType(AM_MEDIA_TYPE* target, const AM_MEDIA_TYPE& source) {
   target->cbFormat = 0;
   if (source.pUnk) source.pUnk->addRef();
   if (source.cbFormat && source.pbFormat) {
-    target->pbFormat = static_cast<uint8_t*>(com::taskAlloc(source.cbFormat));
+    target->pbFormat = static_cast<uint8_t*>(plat::com::taskAlloc(source.cbFormat));
     if (!target->pbFormat) return false;
     std::memcpy(target->pbFormat, source.pbFormat, source.cbFormat);
     target->cbFormat = source.cbFormat;
@@ -42,7 +42,7 @@ bool copyMediaType(AM_MEDIA_TYPE* target, const AM_MEDIA_TYPE& source) {
 
 void freeMediaType(AM_MEDIA_TYPE* type) {
   if (!type) return;
-  com::taskFree(type->pbFormat);
+  plat::com::taskFree(type->pbFormat);
   if (type->pUnk) type->pUnk->release();
   *type = AM_MEDIA_TYPE{};
 }
@@ -644,4 +644,4 @@ HRESULT PersistStreamBase::getSizeMax(uint64_t* size) {
   return S_OK;
 }
 
-}  // namespace dshow
+}  // namespace plat::dshow

@@ -11,7 +11,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/dshow/DShowTypes.h"
 
-namespace dshow {
+namespace plat::dshow {
 
 class MemAllocator;
 
@@ -72,10 +72,10 @@ class MemAllocator final : public IMemAllocator {
   void sampleReturned();
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~MemAllocator();
   void freeBuffers();
-  com::RefCount refs;
+  plat::com::RefCount refs;
   bool offersValue;
   bool committed = false;
   ALLOCATOR_PROPERTIES props{};
@@ -257,4 +257,4 @@ void copyWide(char16_t* target, const char16_t* source, int32_t length);
 // ASCII or UTF-8 text to wide text, cut to `length` - 1 characters.
 void widenText(char16_t* target, const char* source, int32_t length);
 
-}  // namespace dshow
+}  // namespace plat::dshow

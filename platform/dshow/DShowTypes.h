@@ -59,7 +59,7 @@ struct AM_MEDIA_TYPE {
   uint8_t* pbFormat;  // task memory
 };
 
-namespace dshow {
+namespace plat::dshow {
 // The float wave type for `channels` at `rate`, format block included (free with freeMediaType).
 bool makeFloatAudioType(AM_MEDIA_TYPE* type, uint16_t channels, uint32_t rate);
 // Deep copy; the target's old block is not freed.
@@ -67,8 +67,7 @@ bool copyMediaType(AM_MEDIA_TYPE* target, const AM_MEDIA_TYPE& source);
 void freeMediaType(AM_MEDIA_TYPE* type);
 // The wave format of a type, or null when its block is too short for one.
 const WAVEFORMATEX* waveFormat(const AM_MEDIA_TYPE& type);
-}  // namespace dshow
-
+}  // namespace plat::dshow
 struct ALLOCATOR_PROPERTIES {
   int32_t cBuffers;
   int32_t cbBuffer;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace dshow {
+namespace plat::dshow {
 
 HRESULT FakeDxiHost::queryInterface(const GUID& iid, void** object) {
   if (!object) return E_POINTER;
@@ -121,4 +121,4 @@ DxiHostEvent dxiRaw(int32_t ticks, uint8_t status, uint8_t data1, uint8_t data2)
   return e;
 }
 
-}  // namespace dshow
+}  // namespace plat::dshow

@@ -9,7 +9,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/dshow/DxiHostTypes.h"
 
-namespace dshow {
+namespace plat::dshow {
 
 class FakeDxiHost final : public IDxiHostClock,
                           public IDxiMeterMap,
@@ -57,9 +57,9 @@ class FakeDxiHost final : public IDxiHostClock,
   std::vector<PinChange> pinChanges;
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~FakeDxiHost() = default;
-  com::RefCount refs;
+  plat::com::RefCount refs;
 };
 
 class DxiEventList final : public IDxiHostEventList {
@@ -75,9 +75,9 @@ class DxiEventList final : public IDxiHostEventList {
   size_t okCount = 0;
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~DxiEventList() = default;
-  com::RefCount refs;
+  plat::com::RefCount refs;
   std::vector<DxiHostEvent> events;
   size_t nextIndex = 0;
 };
@@ -87,4 +87,4 @@ DxiHostEvent dxiNote(int32_t ticks, uint8_t channel, uint8_t key, uint8_t veloci
 // A raw event: the three bytes as they come.
 DxiHostEvent dxiRaw(int32_t ticks, uint8_t status, uint8_t data1, uint8_t data2);
 
-}  // namespace dshow
+}  // namespace plat::dshow

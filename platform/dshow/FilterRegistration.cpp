@@ -6,23 +6,23 @@
 #include "platform/com/ComServer.h"
 #include "platform/registry/Registry.h"
 
-namespace dshow {
+namespace plat::dshow {
 
 namespace {
 std::string instanceKey(const GUID& clsid) {
   char category[39], filter[39];
-  com::guidToString(CLSID_LegacyAmFilterCategory, category);
-  com::guidToString(clsid, filter);
+  plat::com::guidToString(CLSID_LegacyAmFilterCategory, category);
+  plat::com::guidToString(clsid, filter);
   return std::string("CLSID\\") + category + "\\Instance\\" + filter;
 }
 }  // namespace
 
 HRESULT registerFilter(const GUID& clsid, const char* friendlyName) {
-  using namespace platform::registry;
+  using namespace plat::registry;
   HKEY key = nullptr;
   if (createKey(HKEY_CLASSES_ROOT, instanceKey(clsid).c_str(), &key) != ERROR_SUCCESS) return REGDB_E_WRITEREGDB;
   char id[39];
-  com::guidToString(clsid, id);
+  plat::com::guidToString(clsid, id);
   const char* name = friendlyName ? friendlyName : "";
   const bool ok =
       setValue(key, "FriendlyName", REG_SZ, reinterpret_cast<const uint8_t*>(name),
@@ -33,8 +33,8 @@ HRESULT registerFilter(const GUID& clsid, const char* friendlyName) {
 }
 
 HRESULT unregisterFilter(const GUID& clsid) {
-  return com::deleteKeyTree(platform::registry::HKEY_CLASSES_ROOT, instanceKey(clsid).c_str()) ? S_OK
+  return plat::com::deleteKeyTree(plat::registry::HKEY_CLASSES_ROOT, instanceKey(clsid).c_str()) ? S_OK
                                                                                               : REGDB_E_WRITEREGDB;
 }
 
-}  // namespace dshow
+}  // namespace plat::dshow

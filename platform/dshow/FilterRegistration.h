@@ -4,7 +4,7 @@
 
 #include "platform/com/ComTypes.h"
 
-namespace dshow {
+namespace plat::dshow {
 
 // {083863F1-70DE-11D0-BD40-00A0C911CE86}
 inline constexpr GUID CLSID_LegacyAmFilterCategory = {0x083863F1, 0x70DE, 0x11D0,
@@ -15,4 +15,4 @@ HRESULT registerFilter(const GUID& clsid, const char* friendlyName);
 // Removes the entry with everything below it; a missing one is S_OK.
 HRESULT unregisterFilter(const GUID& clsid);
 
-}  // namespace dshow
+}  // namespace plat::dshow

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-namespace dshow {
+namespace plat::dshow {
 
 namespace {
 template <typename Self>
@@ -354,9 +354,9 @@ class FileStream final : public IStream {
   HRESULT Clone(IStream**) override { return E_NOTIMPL; }
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~FileStream() { std::fclose(file); }
-  com::RefCount refs;
+  plat::com::RefCount refs;
   std::FILE* file;
 };
 }  // namespace
@@ -367,4 +367,4 @@ IStream* openFileStream(const char* path, bool write) {
   return new (std::nothrow) FileStream(file);
 }
 
-}  // namespace dshow
+}  // namespace plat::dshow

@@ -11,7 +11,7 @@
 
 #include "platform/dshow/BaseClasses.h"
 
-namespace dshow {
+namespace plat::dshow {
 
 class FilterGraph final : public IFilterGraph, public IMediaEventSink {
  public:
@@ -39,9 +39,9 @@ class FilterGraph final : public IFilterGraph, public IMediaEventSink {
   int32_t reconnections() const { return reconnects; }
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~FilterGraph();
-  com::RefCount refs;
+  plat::com::RefCount refs;
   std::vector<IBaseFilter*> filters;
   std::vector<Event> eventLog;
   int32_t reconnects = 0;
@@ -80,10 +80,10 @@ class SilentSource final : public BaseFilter {
   int32_t framesPerSample;
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~SilentSource() = default;
   std::recursive_mutex lockStore;
-  com::RefCount refs;
+  plat::com::RefCount refs;
   SilentSourcePin pin;
   int64_t sent = 0;
 };
@@ -120,10 +120,10 @@ class CaptureSink final : public BaseFilter {
   int32_t endsOfStream = 0;
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~CaptureSink() = default;
   std::recursive_mutex lockStore;
-  com::RefCount refs;
+  plat::com::RefCount refs;
   CaptureSinkPin pin;
 };
 
@@ -151,12 +151,12 @@ class MemoryStream final : public IStream {
   uint64_t position = 0;
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~MemoryStream() = default;
-  com::RefCount refs;
+  plat::com::RefCount refs;
 };
 
 // IStream over a file; `openFileStream` answers null when the file cannot be opened.
 IStream* openFileStream(const char* path, bool write);
 
-}  // namespace dshow
+}  // namespace plat::dshow

@@ -2,7 +2,7 @@
 
 #include "platform/dshow/DShowTypes.h"
 
-namespace dshow {
+namespace plat::dshow {
 
 HRESULT PageSite::queryInterface(const GUID& iid, void** object) {
   if (!object) return E_POINTER;
@@ -67,4 +67,4 @@ IPropertyPage* createFilterPage(IUnknown* filter, GetClassObjectFunction getClas
   return page;
 }
 
-}  // namespace dshow
+}  // namespace plat::dshow

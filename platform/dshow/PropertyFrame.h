@@ -8,7 +8,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/dshow/PropertyPage.h"
 
-namespace dshow {
+namespace plat::dshow {
 
 class PageSite final : public IPropertyPageSite {
  public:
@@ -29,9 +29,9 @@ class PageSite final : public IPropertyPageSite {
   std::vector<uint32_t> statusChanges;
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~PageSite() = default;
-  com::RefCount refs;
+  plat::com::RefCount refs;
 };
 
 using GetClassObjectFunction = HRESULT (*)(const GUID& classId, const GUID& iid, void** object);
@@ -42,4 +42,4 @@ using GetClassObjectFunction = HRESULT (*)(const GUID& classId, const GUID& iid,
 IPropertyPage* createFilterPage(IUnknown* filter, GetClassObjectFunction getClassObject, IPropertyPageSite* site,
                                 HRESULT* result);
 
-}  // namespace dshow
+}  // namespace plat::dshow

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace mme::detail {
+namespace plat::mme::detail {
 
 struct AlsaSequencer::Handle {
   snd_seq_t* seq = nullptr;
@@ -129,4 +129,4 @@ void AlsaSequencer::read(Receiver receiver, void* context) {
   }
 }
 
-}  // namespace mme::detail
+}  // namespace plat::mme::detail

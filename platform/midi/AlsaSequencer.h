@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace mme::detail {
+namespace plat::mme::detail {
 
 struct SeqPort {
   std::string name;  // "client:port"
@@ -48,4 +48,4 @@ class AlsaSequencer {
   std::unique_ptr<Handle> handle;
 };
 
-}  // namespace mme::detail
+}  // namespace plat::mme::detail

@@ -9,11 +9,11 @@
 
 #include "platform/com/ComTypes.h"
 
-namespace sys {
+namespace plat::sys {
 class Event;
 }
 
-namespace dmus {
+namespace plat::dmus {
 
 using REFERENCE_TIME = int64_t;  // 100 ns units
 
@@ -131,7 +131,7 @@ class IDirectMusicPort {
   virtual ~IDirectMusicPort() = default;
   virtual HRESULT Activate(bool active) = 0;
   // Set once an event has arrived since the last Read; null for none.
-  virtual HRESULT SetReadNotificationHandle(sys::Event* event) = 0;
+  virtual HRESULT SetReadNotificationHandle(plat::sys::Event* event) = 0;
   // S_FALSE when nothing was pending.
   virtual HRESULT Read(MusicBuffer* buffer) = 0;
   virtual HRESULT PlayBuffer(MusicBuffer* buffer) = 0;
@@ -169,4 +169,4 @@ HRESULT createDirectMusic(const char* clientName, IDirectMusic** out);
 // The GUID of a JACK port's UUID, and back.
 GUID guidOfJackUuid(uint64_t uuid);
 
-}  // namespace dmus
+}  // namespace plat::dmus

@@ -2,7 +2,7 @@
 
 #include "platform/midi/DirectMusic.h"
 
-namespace dmus {
+namespace plat::dmus {
 
 uint32_t shortMessageLength(uint8_t status) {
   if (status < 0xF0) return (status & 0xE0) == 0xC0 ? 2 : 3;
@@ -58,4 +58,4 @@ HRESULT MusicBuffer::GetNextEvent(REFERENCE_TIME* time, uint32_t* channelGroup, 
   return S_OK;
 }
 
-}  // namespace dmus
+}  // namespace plat::dmus

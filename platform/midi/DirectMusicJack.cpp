@@ -17,7 +17,7 @@
 #include "platform/system/LockFree.h"
 #include "platform/system/Sync.h"
 
-namespace dmus {
+namespace plat::dmus {
 namespace {
 
 // One event on its way between the process callback and the device's threads. Longer
@@ -50,14 +50,14 @@ class JackPort final : public IDirectMusicPort {
   // nothing sent before its reader asks is lost.
   JackPort(JackMusic& owner, jack_port_t* port, bool input, bool own = false)
       : owner(owner), port(port), input(input), own(own), active(input),
-        sysex(input ? std::make_unique<midi::SysexAssembler>() : nullptr) {}
+        sysex(input ? std::make_unique<plat::midi::SysexAssembler>() : nullptr) {}
   ~JackPort() override;
 
   HRESULT Activate(bool on) override {
     active.store(on);
     return S_OK;
   }
-  HRESULT SetReadNotificationHandle(sys::Event* event) override {
+  HRESULT SetReadNotificationHandle(plat::sys::Event* event) override {
     notify.store(event);
     return S_OK;
   }
@@ -77,7 +77,7 @@ class JackPort final : public IDirectMusicPort {
   const bool input;
   const bool own;
   std::atomic<bool> active;
-  std::atomic<sys::Event*> notify{nullptr};
+  std::atomic<plat::sys::Event*> notify{nullptr};
   SpscRing<Record, kRingSize> ring;
   // An output record read from the ring whose time has not come; the process thread's own.
   Record held{};
@@ -90,7 +90,7 @@ class JackPort final : public IDirectMusicPort {
   Record carried{};
   uint16_t carriedAt = 0;
   bool carrying = false;
-  const std::unique_ptr<midi::SysexAssembler> sysex;
+  const std::unique_ptr<plat::midi::SysexAssembler> sysex;
   REFERENCE_TIME sysexTime = 0;
   size_t sysexPacked = 0;
   bool sysexWhole = false;
@@ -131,7 +131,7 @@ class JackMusic final : public IDirectMusic {
     // A client the server dropped is not touched: every call would go into a connection that
     // is no more.
     if (isLost()) {
-      platform::keepLostJackClient(client);
+      plat::sys::keepLostJackClient(client);
       return;
     }
     jack_deactivate(client);
@@ -187,8 +187,8 @@ class JackMusic final : public IDirectMusic {
   // after this one.
   void settle() {
     const uint64_t seen = cycles.load();
-    const int64_t deadline = sys::steadyMilliseconds() + 1000;
-    while (activated && !isLost() && cycles.load() < seen + 2 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
+    const int64_t deadline = plat::sys::steadyMilliseconds() + 1000;
+    while (activated && !isLost() && cycles.load() < seen + 2 && plat::sys::steadyMilliseconds() < deadline) plat::sys::sleepMilliseconds(1);
   }
   // The own input's reader went: what comes from now on is not gathered.
   void ownReaderGone() {
@@ -273,7 +273,7 @@ class OwnInputReader final : public IDirectMusicPort {
   OwnInputReader(JackMusic& owner, JackPort& port) : owner(owner), port(port) {}
   ~OwnInputReader() override;
   HRESULT Activate(bool on) override { return port.Activate(on); }
-  HRESULT SetReadNotificationHandle(sys::Event* event) override { return port.SetReadNotificationHandle(event); }
+  HRESULT SetReadNotificationHandle(plat::sys::Event* event) override { return port.SetReadNotificationHandle(event); }
   HRESULT Read(MusicBuffer* buffer) override { return port.Read(buffer); }
   HRESULT PlayBuffer(MusicBuffer*) override { return E_INVALIDARG; }
   HRESULT ThruChannel(uint32_t, uint32_t, uint32_t, uint32_t, IDirectMusicPort*) override { return E_NOTIMPL; }
@@ -314,7 +314,7 @@ void JackPort::process(jack_nframes_t frames, bool lostCycle) {
       }
     }
     if (arrived)
-      if (sys::Event* event = notify.load(std::memory_order_acquire)) event->set();
+      if (plat::sys::Event* event = notify.load(std::memory_order_acquire)) event->set();
     return;
   }
   jack_midi_clear_buffer(buffer);
@@ -373,16 +373,16 @@ HRESULT JackPort::Read(MusicBuffer* buffer) {
     while (carriedAt < carried.size && !sysexWhole && !full) {
       const uint8_t byte = carried.bytes[carriedAt];
       switch (sysex->take(byte)) {
-        case midi::SysexAssembler::Step::kTaken:
+        case plat::midi::SysexAssembler::Step::kTaken:
           if (byte == 0xF0) sysexTime = carried.time;
           ++carriedAt;
           break;
-        case midi::SysexAssembler::Step::kComplete:
+        case plat::midi::SysexAssembler::Step::kComplete:
           ++carriedAt;
           sysexWhole = true;
           sysexPacked = 0;
           break;
-        case midi::SysexAssembler::Step::kNotMine:
+        case plat::midi::SysexAssembler::Step::kNotMine:
           // A status byte starts a message of its own (a real-time one may sit inside a
           // system-exclusive message); a data byte or F7 outside any message means nothing.
           if (byte < 0x80 || byte == 0xF7)
@@ -529,4 +529,4 @@ HRESULT createDirectMusic(const char* clientName, IDirectMusic** out) {
   return S_OK;
 }
 
-}  // namespace dmus
+}  // namespace plat::dmus

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace mme::loopback {
+namespace plat::mme::loopback {
 
 enum class Direction { kInput, kOutput };
 
@@ -35,4 +35,4 @@ std::vector<std::vector<uint8_t>> takeWritten(const char* name);
 // Waits until something written to the output is there to take.
 bool waitWritten(const char* name, int32_t milliseconds);
 
-}  // namespace mme::loopback
+}  // namespace plat::mme::loopback

@@ -26,7 +26,7 @@
 #include "platform/midi/SysexAssembler.h"
 #include "platform/system/MidiFile.h"
 
-namespace mme {
+namespace plat::mme {
 
 // One device number: a sequencer port or a virtual one.
 struct DeviceEntry {
@@ -52,7 +52,7 @@ struct MidiInPort {
   uint8_t message[3] = {};
   int have = 0;
   int need = 0;
-  std::unique_ptr<midi::SysexAssembler> sysex;
+  std::unique_ptr<plat::midi::SysexAssembler> sysex;
   uint32_t sysexStamp = 0;
 };
 
@@ -85,7 +85,7 @@ int dataBytesOf(uint8_t status) {
 struct VirtualPort {
   std::string name;
   loopback::Direction direction;
-  std::vector<sys::MidiFileMessage> file;
+  std::vector<plat::sys::MidiFileMessage> file;
   bool playsFile = false;
   std::vector<std::vector<uint8_t>> written;
 };
@@ -225,8 +225,8 @@ void parse(MidiInPort& port, const uint8_t* bytes, size_t count, uint32_t stamp)
       shortMessage(port, byte, stamp);
       continue;
     }
-    switch (port.sysex ? port.sysex->take(byte) : midi::SysexAssembler::Step::kNotMine) {
-      case midi::SysexAssembler::Step::kTaken:
+    switch (port.sysex ? port.sysex->take(byte) : plat::midi::SysexAssembler::Step::kNotMine) {
+      case plat::midi::SysexAssembler::Step::kTaken:
         if (byte == 0xF0) {
           // A system-exclusive message ends running status.
           port.sysexStamp = stamp;
@@ -234,10 +234,10 @@ void parse(MidiInPort& port, const uint8_t* bytes, size_t count, uint32_t stamp)
           port.message[0] = 0;
         }
         continue;
-      case midi::SysexAssembler::Step::kComplete:
+      case plat::midi::SysexAssembler::Step::kComplete:
         deliverSysex(port);
         continue;
-      case midi::SysexAssembler::Step::kNotMine:
+      case plat::midi::SysexAssembler::Step::kNotMine:
         break;
     }
     if (byte & 0x80) {
@@ -365,7 +365,7 @@ MMRESULT midiInOpen(HMIDIIN* handle, uint32_t device, uintptr_t callback, uintpt
   port->instance = instance;
   port->name = entry.name;
   port->isVirtual = entry.isVirtual;
-  port->sysex = std::make_unique<midi::SysexAssembler>();
+  port->sysex = std::make_unique<plat::midi::SysexAssembler>();
   if (!port->sysex->capacity()) return MMSYSERR_NOMEM;
   if (!entry.isVirtual) {
     if (!layer.seq) return MMSYSERR_NODRIVER;
@@ -422,7 +422,7 @@ MMRESULT midiInStart(HMIDIIN handle) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const int64_t base = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    for (const sys::MidiFileMessage& m : source->file) {
+    for (const plat::sys::MidiFileMessage& m : source->file) {
       const auto at = static_cast<int64_t>(m.seconds * 1000.0);
       const int data = dataBytesOf(m.bytes[0]);
       layer.schedule(base + at, {handle->name, std::vector<uint8_t>(m.bytes, m.bytes + 1 + std::max(0, data)), at});
@@ -601,8 +601,8 @@ bool addPort(const char* name, Direction direction) {
 }
 
 bool addMidiFileInput(const char* name, const char* path) {
-  std::vector<sys::MidiFileMessage> messages;
-  if (!name || !path || !sys::readMidiFile(path, messages)) return false;
+  std::vector<plat::sys::MidiFileMessage> messages;
+  if (!name || !path || !plat::sys::readMidiFile(path, messages)) return false;
   Layer& layer = Layer::instance();
   std::lock_guard<std::mutex> held(layer.mutex);
   if (layer.findVirtual(name, Direction::kInput)) return false;
@@ -658,4 +658,4 @@ bool waitWritten(const char* name, int32_t milliseconds) {
 }
 
 }  // namespace loopback
-}  // namespace mme
+}  // namespace plat::mme

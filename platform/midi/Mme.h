@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace mme {
+namespace plat::mme {
 
 using MMRESULT = uint32_t;
 enum : MMRESULT {
@@ -110,4 +110,4 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message);
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, uint32_t size);
 MMRESULT midiOutClose(HMIDIOUT handle);
 
-}  // namespace mme
+}  // namespace plat::mme

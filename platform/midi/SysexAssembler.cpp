@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace midi {
+namespace plat::midi {
 
 SysexAssembler::SysexAssembler(size_t capacity)
     : store(new (std::nothrow) uint8_t[capacity < 2 ? 2 : capacity]), room(store ? (capacity < 2 ? 2 : capacity) : 0) {}
@@ -59,4 +59,4 @@ void SysexAssembler::reset() {
   used = 0;
 }
 
-}  // namespace midi
+}  // namespace plat::midi

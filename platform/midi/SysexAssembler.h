@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace midi {
+namespace plat::midi {
 
 class SysexAssembler {
  public:
@@ -52,4 +52,4 @@ class SysexAssembler {
   uint64_t tooLong = 0;
 };
 
-}  // namespace midi
+}  // namespace plat::midi

@@ -3,7 +3,7 @@
 
 #include <new>
 
-namespace net {
+namespace plat::net {
 
 SocketHandle* SocketHandle::adopt(SOCKET socket) {
   if (socket == INVALID_SOCKET) return nullptr;
@@ -33,4 +33,4 @@ void SocketHandle::shutDown() {
   shutdownBoth(socket);
 }
 
-}  // namespace net
+}  // namespace plat::net

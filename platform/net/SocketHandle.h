@@ -11,7 +11,7 @@
 
 #include "platform/net/Sockets.h"
 
-namespace net {
+namespace plat::net {
 
 class SocketHandle {
  public:
@@ -63,4 +63,4 @@ class SocketCall {
   SOCKET socket;
 };
 
-}  // namespace net
+}  // namespace plat::net

@@ -17,7 +17,7 @@
 #include <atomic>
 #include <chrono>
 
-namespace net {
+namespace plat::net {
 
 namespace {
 
@@ -272,4 +272,4 @@ std::string dotted(uint32_t address) {
   return text;
 }
 
-}  // namespace net
+}  // namespace plat::net

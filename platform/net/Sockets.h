@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace net {
+namespace plat::net {
 
 using SOCKET = int;
 inline constexpr SOCKET INVALID_SOCKET = -1;
@@ -83,4 +83,4 @@ bool parseDotted(const char* text, uint32_t& address);
 // "%u.%u.%u.%u" of the four octets.
 std::string dotted(uint32_t address);
 
-}  // namespace net
+}  // namespace plat::net

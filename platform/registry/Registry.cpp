@@ -15,7 +15,7 @@
 #include "platform/system/SetAside.h"
 #include "platform/system/StateFolder.h"
 
-namespace platform::registry {
+namespace plat::registry {
 
 struct Key {
   int root;
@@ -46,7 +46,7 @@ const char* const kSchema =
     " data BLOB NOT NULL,"
     " UNIQUE(key, name));";
 
-std::string folderOfDatabases() { return platform::stateFolder() + "/Registry"; }
+std::string folderOfDatabases() { return plat::sys::stateFolder() + "/Registry"; }
 
 // One prepared statement, finalized on every return path.
 class Statement {
@@ -99,13 +99,13 @@ class Database {
     if (db && owner != getpid()) db = nullptr;
     if (db && path != openPath) closeConnection();
     if (db) return db;
-    if (!platform::makeFolder(folderOfDatabases())) return nullptr;
+    if (!plat::sys::makeFolder(folderOfDatabases())) return nullptr;
     int code = SQLITE_OK;
     sqlite3* opened = openStore(path, code);
     // A file that is no database, or a damaged one, is kept under another name and a fresh
     // store takes its place; any other failure (a full disk, a lock) leaves it alone.
     if (!opened && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)) {
-      platform::setAsideDamagedFile(path, {"-wal", "-shm"});
+      plat::sys::setAsideDamagedFile(path, {"-wal", "-shm"});
       opened = openStore(path, code);
     }
     if (!opened) return nullptr;
@@ -452,4 +452,4 @@ LONG queryInfoKey(HKEY key, KeyInfo* info) {
   });
 }
 
-}  // namespace platform::registry
+}  // namespace plat::registry

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform::registry {
+namespace plat::registry {
 
 using LONG = int32_t;
 using DWORD = uint32_t;
@@ -93,4 +93,4 @@ LONG queryInfoKey(HKEY key, KeyInfo* info);
 // anything but a predefined root.
 std::string databasePath(HKEY root);
 
-}  // namespace platform::registry
+}  // namespace plat::registry

@@ -18,7 +18,7 @@
 #include "platform/system/MakeFolder.h"
 #include "platform/system/StateFolder.h"
 
-namespace platform::rewire {
+namespace plat::rewire {
 
 struct ComChannel {
   int listener = -1;
@@ -42,7 +42,7 @@ bool makePrivateFolder(const std::string& path, std::string* why = nullptr) {
     return false;
   };
   errno = 0;
-  if (!platform::makeFolder(path))
+  if (!plat::sys::makeFolder(path))
     return fail(std::string("cannot be made: ") + (errno ? std::strerror(errno) : "something else is in the way"));
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
@@ -58,7 +58,7 @@ std::string wantedChannelFolder() {
   if (const char* own = std::getenv("VARNIX_REWIRE_FOLDER"); own && *own) return own;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
     return std::string(runtime) + "/varnix-rewire";
-  const std::string state = platform::stateFolder();
+  const std::string state = plat::sys::stateFolder();
   return state.empty() ? std::string() : state + "/rewire";
 }
 
@@ -359,7 +359,7 @@ void MixerLock::release() {
   fd = -1;
 }
 
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 
 std::string deviceKeyPath(const std::string& baseName) {
   return "Software\\Propellerhead Software\\ReWire\\" + baseName;
@@ -408,4 +408,4 @@ std::string firstRegisteredDevicePath() {
   return found;
 }
 
-}  // namespace platform::rewire
+}  // namespace plat::rewire

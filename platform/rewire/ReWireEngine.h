@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform::rewire {
+namespace plat::rewire {
 
 struct ComPipeInfo {
   uint32_t structSize;  // 12
@@ -80,4 +80,4 @@ void unregisterDevice(const std::string& baseName);
 // The "Device Path" of the first registered device; empty when none is.
 std::string firstRegisteredDevicePath();
 
-}  // namespace platform::rewire
+}  // namespace plat::rewire

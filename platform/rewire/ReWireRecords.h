@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::rewire {
+namespace plat::rewire {
 
 // Four-character codes as multi-character constants: the first character is the high byte.
 constexpr int32_t fourCC(const char (&c)[5]) {
@@ -176,9 +176,8 @@ struct ReWireEventTarget {
   uint16_t channel;
 };
 
-}  // namespace platform::rewire
-
-namespace platform::rewire {
+}  // namespace plat::rewire
+namespace plat::rewire {
 // The device library's exports, as the mixer looks them up.
 extern "C" {
 using RWDEFGetDeviceNameAndVersionProc = void (*)(int32_t* version, char* name);
@@ -201,4 +200,4 @@ using RWDEFGetEventNoteInfoProc = int32_t (*)(const ReWireEventTarget* target, u
                                               ReWireEventNoteInfo* info);
 using DllRegisterServerProc = int32_t (*)();
 }
-}  // namespace platform::rewire
+}  // namespace plat::rewire

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
-namespace platform::rewire {
+namespace plat::rewire {
 
 bool isValidIpcName(const std::string& name) {
   return !name.empty() && name.size() <= 188 && name.find('/') == std::string::npos;
@@ -156,4 +156,4 @@ NamedEvent::Result NamedEvent::wait(int32_t milliseconds) {
   return Result::kSet;
 }
 
-}  // namespace platform::rewire
+}  // namespace plat::rewire

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform::rewire {
+namespace plat::rewire {
 
 // Derived names are built in 200 bytes on the other side, so a base name holds at most 188
 // characters; it may not hold '/', which would leave the shared-memory namespace.
@@ -59,4 +59,4 @@ class NamedEvent {
   std::string owned;
 };
 
-}  // namespace platform::rewire
+}  // namespace plat::rewire

@@ -1,7 +1,7 @@
 // The REX library binding: the platform's own library reports itself missing.
 #include "platform/rex/RexLibrary.h"
 
-namespace platform::rex {
+namespace plat::rex {
 namespace {
 
 class MissingLibrary final : public Library {
@@ -36,4 +36,4 @@ Library* bindLibrary(Library* replacement) {
 
 const char* unavailableText() { return "REX files cannot be read: the REX library is not available on this system."; }
 
-}  // namespace platform::rex
+}  // namespace plat::rex

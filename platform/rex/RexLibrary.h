@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace platform::rex {
+namespace plat::rex {
 
 // Every entry point answers kOk on success; any other value is a failure.
 constexpr int32_t kOk = 1;
@@ -54,4 +54,4 @@ Library* bindLibrary(Library* replacement);
 // Why REX files cannot be read here, for the messages of the callers.
 const char* unavailableText();
 
-}  // namespace platform::rex
+}  // namespace plat::rex

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-namespace platform::shell {
+namespace plat::shell {
 namespace {
 std::mutex guard;
 std::string held;
@@ -46,4 +46,4 @@ bool clearClipboard() {
   return true;
 }
 
-}  // namespace platform::shell
+}  // namespace plat::shell

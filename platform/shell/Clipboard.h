@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform::shell {
+namespace plat::shell {
 
 // A display layer that owns a real clipboard installs these; null restores the in-process one.
 struct ClipboardBackend {
@@ -20,4 +20,4 @@ bool getClipboardText(std::string& out);
 bool setClipboardText(const std::string& text);
 bool clearClipboard();
 
-}  // namespace platform::shell
+}  // namespace plat::shell

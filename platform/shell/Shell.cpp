@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace platform::shell {
+namespace plat::shell {
 
 namespace {
 
@@ -110,11 +110,11 @@ std::string readFirstLine(const std::string& path) {
 
 }  // namespace
 
-std::string userDataFolder() { return stripSlash(platform::stateFolder()); }
+std::string userDataFolder() { return stripSlash(plat::sys::stateFolder()); }
 std::string temporaryFolder() { return stripSlash(envOr("TMPDIR", "/tmp")); }
 
 std::string moduleFolder(const void* address) {
-  const std::string module = sys::moduleFilePath(address);
+  const std::string module = plat::sys::moduleFilePath(address);
   if (!module.empty()) return parentOf(module);
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -454,12 +454,11 @@ bool mountOf(const std::vector<MountEntry>& table, const std::string& path, Moun
   return found;
 }
 
-}  // namespace platform::shell
-
+}  // namespace plat::shell
 #include <poll.h>
 #include <pthread.h>
 
-namespace platform::shell {
+namespace plat::shell {
 
 bool MountWatcher::start(Callback changed, void* ctx) {
   if (thread) return true;
@@ -510,4 +509,4 @@ void* MountWatcher::run(void* raw) {
   return nullptr;
 }
 
-}  // namespace platform::shell
+}  // namespace plat::shell

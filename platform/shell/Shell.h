@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::shell {
+namespace plat::shell {
 
 // Standard folders, without a final separator; empty when unknown.
 std::string userDataFolder();   // the per-user state folder
@@ -82,9 +82,8 @@ std::string volumeLabel(const std::string& device, const std::string& byLabelRoo
 // The mount entry whose mount point holds `path` (the longest match).
 bool mountOf(const std::vector<MountEntry>& table, const std::string& path, MountEntry& out);
 
-}  // namespace platform::shell
-
-namespace platform::shell {
+}  // namespace plat::shell
+namespace plat::shell {
 
 // Calls `changed` from its own thread whenever the kernel reports a change of
 // the mount table. Stopping joins the thread.
@@ -107,4 +106,4 @@ class MountWatcher {
   void* context = nullptr;
 };
 
-}  // namespace platform::shell
+}  // namespace plat::shell

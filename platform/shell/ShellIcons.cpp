@@ -12,7 +12,7 @@
 
 #include "platform/shell/Shell.h"
 
-namespace platform::shell {
+namespace plat::shell {
 
 namespace {
 
@@ -357,4 +357,4 @@ std::string shellIconFile(const ShellIconRequest& request) {
   return provider ? provider(request) : themeIconFileFor(request);
 }
 
-}  // namespace platform::shell
+}  // namespace plat::shell

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::shell {
+namespace plat::shell {
 
 // The flags and attributes a shell-info request takes.
 enum : uint32_t {
@@ -86,4 +86,4 @@ void setShellIconProvider(ShellIconProvider provider);
 // Through the provider when one is set, else the theme.
 std::string shellIconFile(const ShellIconRequest& request);
 
-}  // namespace platform::shell
+}  // namespace plat::shell

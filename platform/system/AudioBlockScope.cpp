@@ -1,7 +1,7 @@
 // AudioBlockScope: the thread-local depth of audio blocks.
 #include "platform/system/AudioBlockScope.h"
 
-namespace sys {
+namespace plat::sys {
 
 namespace {
 // A depth rather than a flag: a block may run inside another (the instrument's block inside the
@@ -16,4 +16,4 @@ AudioBlockScope::~AudioBlockScope() { --blockDepth; }
 
 bool inAudioBlock() noexcept { return blockDepth > 0; }
 
-}  // namespace sys
+}  // namespace plat::sys

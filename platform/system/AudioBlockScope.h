@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace sys {
+namespace plat::sys {
 
 // Set around every block the audio thread runs: the host's process, event and parameter calls,
 // and the engine blocks tests drive. Test builds replace operator new and delete and fail the
@@ -20,4 +20,4 @@ class AudioBlockScope {
 // Whether the calling thread is inside an AudioBlockScope.
 bool inAudioBlock() noexcept;
 
-}  // namespace sys
+}  // namespace plat::sys

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace platform {
+namespace plat::sys {
 
 std::vector<int> parseCpuList(const std::string& text) {
   std::vector<int> out;
@@ -59,4 +59,4 @@ std::vector<CpuEntry> readCpuTopology(const std::string& root, int count, const 
   return cpus;
 }
 
-}  // namespace platform
+}  // namespace plat::sys

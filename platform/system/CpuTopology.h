@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace plat::sys {
 
 struct CpuEntry {
   bool usable = false;    // in the process's affinity mask
@@ -25,4 +25,4 @@ int configuredProcessorCount();
 // Parses a kernel CPU list such as "0-3,8,10-11".
 std::vector<int> parseCpuList(const std::string& text);
 
-}  // namespace platform
+}  // namespace plat::sys

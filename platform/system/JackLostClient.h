@@ -9,7 +9,7 @@
 
 typedef struct _jack_client jack_client_t;
 
-namespace platform {
+namespace plat::sys {
 
 inline void keepLostJackClient(jack_client_t* client) {
   static std::mutex lock;
@@ -18,4 +18,4 @@ inline void keepLostJackClient(jack_client_t* client) {
   kept.push_back(client);
 }
 
-}  // namespace platform
+}  // namespace plat::sys

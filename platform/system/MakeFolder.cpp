@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace plat::sys {
 
 bool makeFolder(const std::string& path) {
   if (path.empty()) return false;
@@ -18,4 +18,4 @@ bool makeFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-}  // namespace platform
+}  // namespace plat::sys

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform {
+namespace plat::sys {
 
 // Folders made here are private to the user (mode 0700): they hold the
 // user's settings. True when `path` is a folder afterwards, whether it was
@@ -11,4 +11,4 @@ namespace platform {
 // other than a folder is in the way.
 bool makeFolder(const std::string& path);
 
-}  // namespace platform
+}  // namespace plat::sys

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace sys {
+namespace plat::sys {
 namespace {
 
 uint32_t bigEndian(const uint8_t* p, int bytes) {
@@ -114,4 +114,4 @@ bool readMidiFile(const std::string& path, std::vector<MidiFileMessage>& out) {
   return parseMidiFile(file.data(), file.size(), out);
 }
 
-}  // namespace sys
+}  // namespace plat::sys

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sys {
+namespace plat::sys {
 
 struct MidiFileMessage {
   double seconds;
@@ -21,4 +21,4 @@ struct MidiFileMessage {
 bool parseMidiFile(const uint8_t* bytes, size_t size, std::vector<MidiFileMessage>& out);
 bool readMidiFile(const std::string& path, std::vector<MidiFileMessage>& out);
 
-}  // namespace sys
+}  // namespace plat::sys

@@ -3,7 +3,7 @@
 
 #include <dlfcn.h>
 
-namespace sys {
+namespace plat::sys {
 namespace {
 thread_local std::string loadError;
 }  // namespace
@@ -32,4 +32,4 @@ bool keepModuleResident(const void* addressInModule) {
   // The handle is never closed: RTLD_NODELETE holds the module past every dlclose anyway.
   return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
-}  // namespace sys
+}  // namespace plat::sys

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace sys {
+namespace plat::sys {
 // Null unless `absolutePath` starts with '/' and the module loads (RTLD_NOW | RTLD_LOCAL).
 void* loadModule(const char* absolutePath);
 // Why this thread's last loadModule failed, in the loader's words; empty after one that loaded.
@@ -14,4 +14,4 @@ void freeModule(void* module);
 // unloads it later: for code a foreign list still points at (a handler the host may call after
 // its dlclose). False when the address lies in no module loaded by dlopen.
 bool keepModuleResident(const void* addressInModule);
-}  // namespace sys
+}  // namespace plat::sys

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-namespace sys {
+namespace plat::sys {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::string moduleFilePath(const void* addressInModule) {
   return info.dli_fname;
 }
 
-}  // namespace sys
+}  // namespace plat::sys

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <mutex>
 
-namespace platform {
+namespace plat::sys {
 namespace {
 
 std::mutex& notesLock() {
@@ -62,4 +62,4 @@ std::vector<std::string> takeSetAsideNotes() {
   return taken;
 }
 
-}  // namespace platform
+}  // namespace plat::sys

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace plat::sys {
 
 // Renames the file (and, for a database, its companions with the given suffixes) and records
 // the note; the new path, empty when it could not be renamed (the note then says so).
@@ -15,4 +15,4 @@ std::string setAsideDamagedFile(const std::string& path, const std::vector<std::
 // The notes recorded since the last call, oldest first.
 std::vector<std::string> takeSetAsideNotes();
 
-}  // namespace platform
+}  // namespace plat::sys

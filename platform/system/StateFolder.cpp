@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace platform {
+namespace plat::sys {
 
 namespace {
 const char* nonEmptyEnv(const char* name) {
@@ -25,4 +25,4 @@ std::string stateFolder() {
   return std::string(home ? home : "/tmp") + "/.config/Quillmark";
 }
 
-}  // namespace platform
+}  // namespace plat::sys

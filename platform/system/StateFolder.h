@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace platform {
+namespace plat::sys {
 
 // $VARNIX_HOME when set and non-empty, else $XDG_CONFIG_HOME/Quillmark, else
 // ~/.config/Quillmark. The folder is not created here.
 std::string stateFolder();
 
-}  // namespace platform
+}  // namespace plat::sys

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-namespace sys {
+namespace plat::sys {
 
 void sleepMilliseconds(int32_t milliseconds) {
   if (milliseconds <= 0) {
@@ -91,4 +91,4 @@ bool Semaphore::release(int32_t units, int32_t* previous) {
   return true;
 }
 
-}  // namespace sys
+}  // namespace plat::sys

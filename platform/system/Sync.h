@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace sys {
+namespace plat::sys {
 
 // Suspends the calling thread; 0 just yields.
 void sleepMilliseconds(int32_t milliseconds);
@@ -57,4 +57,4 @@ class Semaphore {
   int32_t count;
 };
 
-}  // namespace sys
+}  // namespace plat::sys

@@ -11,7 +11,7 @@
 
 #include "platform/system/Sync.h"
 
-namespace sys {
+namespace plat::sys {
 
 int32_t niceValueOf(int32_t priority) {
   switch (priority) {
@@ -166,4 +166,4 @@ uint64_t Thread::getAffinity() const {
   return mask;
 }
 
-}  // namespace sys
+}  // namespace plat::sys

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <pthread.h>
 
-namespace sys {
+namespace plat::sys {
 
 // Windows thread priority values that callers map their levels onto.
 enum ThreadPriority : int32_t {
@@ -71,4 +71,4 @@ class Thread {
   int32_t priorityValue = kPriorityNormal;
 };
 
-}  // namespace sys
+}  // namespace plat::sys

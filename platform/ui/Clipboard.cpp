@@ -160,9 +160,9 @@ bool layerClear() {
   board.close();
   return ok;
 }
-const platform::shell::ClipboardBackend kLayerClipboard{&layerHasText, &layerGetText, &layerSetText, &layerClear};
+const plat::shell::ClipboardBackend kLayerClipboard{&layerHasText, &layerGetText, &layerSetText, &layerClear};
 }  // namespace
 
-void serveTextClipboard(bool on) { platform::shell::setClipboardBackend(on ? &kLayerClipboard : nullptr); }
+void serveTextClipboard(bool on) { plat::shell::setClipboardBackend(on ? &kLayerClipboard : nullptr); }
 
 }  // namespace plat::ui

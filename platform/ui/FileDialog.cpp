@@ -88,7 +88,7 @@ void alertOnce(const FileDialogRequest& request) {
 // Runs the helper while the loop keeps our windows painting; none when it cannot be started.
 std::optional<FileDialogResult> runHelper(const std::string& program, DialogHelperKind kind, const FileDialogRequest& request) {
   int fd = -1;
-  const pid_t pid = platform::shell::spawnProgramWithOutput(program, dialogHelperArguments(kind, request), &fd);
+  const pid_t pid = plat::shell::spawnProgramWithOutput(program, dialogHelperArguments(kind, request), &fd);
   if (pid < 0) return std::nullopt;
   // Modal to its owner: the owner's window takes no input while the helper runs.
   const Hwnd top = request.owner ? getAncestor(request.owner, GA_ROOT) : Hwnd();
@@ -107,7 +107,7 @@ std::optional<FileDialogResult> runHelper(const std::string& program, DialogHelp
         if (n > 0 || (n < 0 && errno == EINTR)) continue;
         break;
       }
-      status = platform::shell::processExitStatus(pid, false);
+      status = plat::shell::processExitStatus(pid, false);
       if (status != -1) break;
       pollfd p{fd, POLLIN, 0};
       poll(&p, 1, kPollMs);

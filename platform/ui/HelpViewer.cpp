@@ -44,22 +44,22 @@ std::pair<std::string, std::string> helpDocumentAndPage(std::string_view file) {
 // is no window of ours any more.
 void forgetEndedViewers() {
   std::erase_if(helpViewers(), [](const OpenHelpViewer& viewer) {
-    if (viewer.process <= 0 || platform::shell::leaderRunning(viewer.process)) return false;
-    platform::shell::endProcessGroup(viewer.process);
+    if (viewer.process <= 0 || plat::shell::leaderRunning(viewer.process)) return false;
+    plat::shell::endProcessGroup(viewer.process);
     return true;
   });
 }
 
 void closeHelpViewers() {
   for (const OpenHelpViewer& viewer : helpViewers())
-    if (viewer.process > 0) platform::shell::endProcessGroup(viewer.process);
+    if (viewer.process > 0) plat::shell::endProcessGroup(viewer.process);
   helpViewers().clear();
 }
 
 // Ends the window's program when it has one and starts one at the window's page in its place.
 bool startHelpViewer(OpenHelpViewer& viewer) {
-  if (viewer.process > 0) platform::shell::endProcessGroup(viewer.process);
-  viewer.process = platform::shell::openInDesktopGroup(helpPageAddress(viewer.document, viewer.page));
+  if (viewer.process > 0) plat::shell::endProcessGroup(viewer.process);
+  viewer.process = plat::shell::openInDesktopGroup(helpPageAddress(viewer.document, viewer.page));
   return viewer.process > 0;
 }
 
@@ -116,7 +116,7 @@ bool shellOpen(Hwnd owner, std::string_view file, std::string_view folder) {
     helpCallLog().push_back(HelpViewerCall{HelpViewerCall::kShellOpen, std::string(file), 0, owner});
     return true;
   }
-  return !file.empty() && platform::shell::openInDesktop(std::string(file));
+  return !file.empty() && plat::shell::openInDesktop(std::string(file));
 }
 
 std::string helpPageAddress(std::string_view document, std::string_view page) {

@@ -38,14 +38,14 @@ void freeItemIdList(ItemIdList* list) { delete list; }
 uintptr_t shGetFileInfo(const char* path, uint32_t attributes, ShFileInfo* info, uint32_t size, uint32_t flags) {
   if (info && size >= sizeof(ShFileInfo)) *info = ShFileInfo{};
   if (!path) return 0;
-  platform::shell::ShellIconRequest request;
+  plat::shell::ShellIconRequest request;
   request.attributes = attributes;
   request.flags = flags;
   if (flags & SHGFI_PIDL)
     request.csidl = reinterpret_cast<const ItemIdList*>(path)->csidl;
   else
     request.text = path;
-  const std::string file = platform::shell::shellIconFile(request);
+  const std::string file = plat::shell::shellIconFile(request);
   if (file.empty()) return 0;
   if (!(flags & SHGFI_ICON)) return 1;
   if (!info || size < sizeof(ShFileInfo)) return 0;

@@ -10,15 +10,15 @@
 
 namespace plat::ui {
 
-using platform::shell::CSIDL_BITBUCKET;
-using platform::shell::CSIDL_DESKTOP;
-using platform::shell::CSIDL_DRIVES;
-using platform::shell::SHGFI_ICON;
-using platform::shell::SHGFI_LARGEICON;
-using platform::shell::SHGFI_OPENICON;
-using platform::shell::SHGFI_PIDL;
-using platform::shell::SHGFI_SMALLICON;
-using platform::shell::SHGFI_USEFILEATTRIBUTES;
+using plat::shell::CSIDL_BITBUCKET;
+using plat::shell::CSIDL_DESKTOP;
+using plat::shell::CSIDL_DRIVES;
+using plat::shell::SHGFI_ICON;
+using plat::shell::SHGFI_LARGEICON;
+using plat::shell::SHGFI_OPENICON;
+using plat::shell::SHGFI_PIDL;
+using plat::shell::SHGFI_SMALLICON;
+using plat::shell::SHGFI_USEFILEATTRIBUTES;
 
 struct ShFileInfo {
   Hicon hIcon;  // with SHGFI_ICON: a new icon the caller destroys

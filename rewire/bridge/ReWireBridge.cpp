@@ -6,7 +6,7 @@
 
 namespace rewire_bridge {
 
-namespace rw = platform::rewire;
+namespace rw = plat::rewire;
 
 void ReWireBridgeObjects::closeObjects() {
   eventSection.close();
@@ -84,7 +84,7 @@ void ReWireBridgeServer::writeBlock(const rw::ReWireDriveIn& in) {
 
 bool ReWireBridgeServer::signalAndWait(int32_t milliseconds) {
   startSignal.set();
-  return stopSignal.wait(milliseconds) == platform::rewire::NamedEvent::Result::kSet;
+  return stopSignal.wait(milliseconds) == plat::rewire::NamedEvent::Result::kSet;
 }
 
 void ReWireBridgeServer::copyServedChannels(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out) {

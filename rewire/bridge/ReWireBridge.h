@@ -12,7 +12,7 @@
 
 namespace rewire_bridge {
 
-using platform::rewire::ReWireBridgeHeader;
+using plat::rewire::ReWireBridgeHeader;
 
 // The names the five objects take from one base name.
 struct BridgeNames {
@@ -26,16 +26,16 @@ struct BridgeNames {
 class ReWireBridgeObjects {
  public:
   ReWireBridgeHeader* header() const { return static_cast<ReWireBridgeHeader*>(headerSection.data()); }
-  float* channel(int32_t i) const { return i >= 0 && i < platform::rewire::kMaxChannels ? channels[i] : nullptr; }
+  float* channel(int32_t i) const { return i >= 0 && i < plat::rewire::kMaxChannels ? channels[i] : nullptr; }
 
  protected:
   void closeObjects();
   // Channel i's slot for i below the count, none above.
   void buildChannelTable(int32_t count, int32_t frames);
 
-  platform::rewire::SharedSection headerSection, audioSection, eventSection;
-  platform::rewire::NamedEvent startSignal, stopSignal;
-  float* channels[platform::rewire::kMaxChannels] = {};
+  plat::rewire::SharedSection headerSection, audioSection, eventSection;
+  plat::rewire::NamedEvent startSignal, stopSignal;
+  float* channels[plat::rewire::kMaxChannels] = {};
 };
 
 class ReWireBridgeServer : public ReWireBridgeObjects {
@@ -49,12 +49,12 @@ class ReWireBridgeServer : public ReWireBridgeObjects {
   bool isCreated() const { return created; }
 
   // Takes the block's channel wishes, timing and MIDI events into the shared header.
-  void writeBlock(const platform::rewire::ReWireDriveIn& in);
+  void writeBlock(const plat::rewire::ReWireDriveIn& in);
   bool signalAndWait(int32_t milliseconds);
   void signal() { startSignal.set(); }
   void resetStart() { startSignal.reset(); }
   // Copies the slots the panel served into the mixer's buffers, at most the frames this side wrote.
-  void copyServedChannels(const platform::rewire::ReWireDriveIn& in, platform::rewire::ReWireDriveOut& out);
+  void copyServedChannels(const plat::rewire::ReWireDriveIn& in, plat::rewire::ReWireDriveOut& out);
 
  private:
   // This side's own sizes: the panel may write over the header's.
@@ -77,12 +77,12 @@ class ReWireBridgeClient : public ReWireBridgeObjects {
   // panel was configured for, else false: such a block is not rendered.
   bool checkBlock(int32_t maxFrames, int32_t* frames, int32_t* events) const;
 
-  platform::rewire::NamedEvent::Result waitStart(int32_t milliseconds) { return startSignal.wait(milliseconds); }
+  plat::rewire::NamedEvent::Result waitStart(int32_t milliseconds) { return startSignal.wait(milliseconds); }
   void signalStart() { startSignal.set(); }
   void signalStop() { stopSignal.set(); }
 
-  const platform::rewire::ReWireBridgeEvent* events() const {
-    return static_cast<const platform::rewire::ReWireBridgeEvent*>(eventSection.data());
+  const plat::rewire::ReWireBridgeEvent* events() const {
+    return static_cast<const plat::rewire::ReWireBridgeEvent*>(eventSection.data());
   }
 
  private:
@@ -92,7 +92,7 @@ class ReWireBridgeClient : public ReWireBridgeObjects {
 
 // A control message of no payload, or of one 32-bit word.
 struct ControlMessage {
-  platform::rewire::ReWireControlMessage header;
+  plat::rewire::ReWireControlMessage header;
   int32_t payload[2];
 };
 ControlMessage makeMessage(int32_t code, int32_t words = 0);
@@ -114,9 +114,9 @@ class ReWireMessageChannel {
   // Reads every message waiting on the pipe and hands it to the handler.
   template <typename Handler>
   void readAll(int32_t pipe, Handler&& handler) {
-    alignas(4) uint8_t buffer[platform::rewire::kMaxMessageSize];
+    alignas(4) uint8_t buffer[plat::rewire::kMaxMessageSize];
     uint16_t size = 0;
-    while (handle && platform::rewire::RWDComReadImp(handle, pipe, &size, buffer) == platform::rewire::kResultOK) {
+    while (handle && plat::rewire::RWDComReadImp(handle, pipe, &size, buffer) == plat::rewire::kResultOK) {
       handler(buffer, static_cast<int32_t>(size));
     }
   }
@@ -124,10 +124,10 @@ class ReWireMessageChannel {
   template <typename Handler>
   void poll(Handler&& handler) {
     if (handle) {
-      const int32_t status = platform::rewire::RWDComCheckConnectionImp(handle);
-      if (status == platform::rewire::kResultConnected) {
+      const int32_t status = plat::rewire::RWDComCheckConnectionImp(handle);
+      if (status == plat::rewire::kResultConnected) {
         readAll(0, handler);
-      } else if (status == platform::rewire::kResultConnectionLost) {
+      } else if (status == plat::rewire::kResultConnectionLost) {
         lostAt = nowMilliseconds();
         destroy();
       }
@@ -144,7 +144,7 @@ class ReWireMessageChannel {
 
  private:
   char signature[5] = {};
-  platform::rewire::ComHandle handle = nullptr;
+  plat::rewire::ComHandle handle = nullptr;
   int64_t lostAt = 0;
 };
 
@@ -160,17 +160,17 @@ class ReWirePanelChannel {
   template <typename Handler>
   void poll(Handler&& handler) {
     if (!handle) return;
-    const int32_t status = platform::rewire::RWPComCheckConnectionImp(handle);
-    if (status == platform::rewire::kResultConnected) {
-      alignas(4) uint8_t buffer[platform::rewire::kMaxMessageSize];
+    const int32_t status = plat::rewire::RWPComCheckConnectionImp(handle);
+    if (status == plat::rewire::kResultConnected) {
+      alignas(4) uint8_t buffer[plat::rewire::kMaxMessageSize];
       uint16_t count = 0;
-      while (handle && platform::rewire::RWPComBytesAvailableImp(handle, 0, &count) == platform::rewire::kResultOK &&
+      while (handle && plat::rewire::RWPComBytesAvailableImp(handle, 0, &count) == plat::rewire::kResultOK &&
              count > 0) {
         uint16_t size = 0;
-        if (platform::rewire::RWPComReadImp(handle, 0, &size, buffer) != platform::rewire::kResultOK) break;
+        if (plat::rewire::RWPComReadImp(handle, 0, &size, buffer) != plat::rewire::kResultOK) break;
         handler(buffer, static_cast<int32_t>(size));
       }
-    } else if (status == platform::rewire::kResultConnectionLost) {
+    } else if (status == plat::rewire::kResultConnectionLost) {
       // The peer is gone; the handle is dropped without a disconnect, as the other side did.
       lost = handle;
       handle = nullptr;
@@ -178,8 +178,8 @@ class ReWirePanelChannel {
   }
 
  private:
-  platform::rewire::ComHandle handle = nullptr;
-  platform::rewire::ComHandle lost = nullptr;
+  plat::rewire::ComHandle handle = nullptr;
+  plat::rewire::ComHandle lost = nullptr;
 };
 
 }  // namespace rewire_bridge

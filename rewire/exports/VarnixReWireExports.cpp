@@ -8,12 +8,12 @@
 #include "platform/system/ModulePath.h"
 #include "rewire/ReWireDevice.h"
 
-namespace rw = platform::rewire;
+namespace rw = plat::rewire;
 using ReWireFramework::ReWireDevice;
 
 namespace {
 const char* libraryPath() {
-  static const std::string path = sys::moduleFilePath(reinterpret_cast<const void*>(&libraryPath));
+  static const std::string path = plat::sys::moduleFilePath(reinterpret_cast<const void*>(&libraryPath));
   return path.c_str();
 }
 

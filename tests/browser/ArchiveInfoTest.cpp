@@ -173,7 +173,7 @@ TEST_F(ArchiveInfoCacheTest, RestoringSortsOutDuplicatesAndMissingFiles) {
 }
 
 TEST_F(ArchiveInfoCacheTest, TheRegistryListAddsInstalledArchivesAndNotesMissingOnes) {
-  namespace reg = platform::registry;
+  namespace reg = plat::registry;
   storeList({});
   const std::string installed = existing("Installed.vxb");
   const std::string absent = folder + "/Absent.vxb";

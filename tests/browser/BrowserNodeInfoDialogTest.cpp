@@ -48,10 +48,10 @@ class Opener {
  public:
   Opener() : log(testing_support::makeTempFolder("opener") + "/arguments") {
     setenv("VARNIX_STANDIN_LOG", log.c_str(), 1);
-    platform::shell::setDesktopOpener(std::string(VARNIX_TEST_DATA) + "/dialogs/helper-standin");
+    plat::shell::setDesktopOpener(std::string(VARNIX_TEST_DATA) + "/dialogs/helper-standin");
   }
   ~Opener() {
-    platform::shell::setDesktopOpener("");
+    plat::shell::setDesktopOpener("");
     unsetenv("VARNIX_STANDIN_LOG");
   }
   // What the stand-in was given once it ran (the opener is not waited for).

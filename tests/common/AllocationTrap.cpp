@@ -37,7 +37,7 @@ thread_local int forwarding = 0;
 bool mallocHooked = false;
 
 void caught(const char* what) {
-  if (!sys::inAudioBlock() || reporting > 0 || allowed > 0 || forwarding > 0) return;
+  if (!plat::sys::inAudioBlock() || reporting > 0 || allowed > 0 || forwarding > 0) return;
   ++reporting;
   hits.fetch_add(1, std::memory_order_relaxed);
   ADD_FAILURE() << what << " inside an audio block (the audio thread must not allocate, free or wait)";

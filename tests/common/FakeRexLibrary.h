@@ -9,55 +9,55 @@
 
 namespace testing_support {
 
-class FakeRexLibrary : public platform::rex::Library {
+class FakeRexLibrary : public plat::rex::Library {
  public:
   // Binds itself for its lifetime.
-  FakeRexLibrary() { previous = platform::rex::bindLibrary(this); }
-  ~FakeRexLibrary() override { platform::rex::bindLibrary(previous); }
+  FakeRexLibrary() { previous = plat::rex::bindLibrary(this); }
+  ~FakeRexLibrary() override { plat::rex::bindLibrary(previous); }
 
   int32_t load() override {
     ++loads;
-    return available ? platform::rex::kOk : platform::rex::kNotAvailable;
+    return available ? plat::rex::kOk : plat::rex::kNotAvailable;
   }
   void unload() override { ++unloads; }
-  int32_t create(platform::rex::LoopHandle* handle, const void* data, int32_t size, const char*) override {
+  int32_t create(plat::rex::LoopHandle* handle, const void* data, int32_t size, const char*) override {
     if (data == nullptr || size <= 0 || failCreate) return 0;
     bytesSeen = size;
     ++creates;
     *handle = this;
     ++handles;
-    return platform::rex::kOk;
+    return plat::rex::kOk;
   }
-  int32_t setOutputSampleRate(platform::rex::LoopHandle, int32_t rate) override {
+  int32_t setOutputSampleRate(plat::rex::LoopHandle, int32_t rate) override {
     outputRate = rate;
-    return platform::rex::kOk;
+    return plat::rex::kOk;
   }
-  int32_t getInfo(platform::rex::LoopHandle, int32_t recordSize, platform::rex::LoopInfo* info) override {
+  int32_t getInfo(plat::rex::LoopHandle, int32_t recordSize, plat::rex::LoopInfo* info) override {
     if (recordSize != static_cast<int32_t>(sizeof *info)) return 0;
     info->channels = channels;
     info->sampleRate = 44100;
     info->sliceCount = static_cast<int32_t>(sliceFrames.size());
     info->tempo = tempo;
-    return platform::rex::kOk;
+    return plat::rex::kOk;
   }
-  int32_t getSliceInfo(platform::rex::LoopHandle, int32_t index, int32_t recordSize,
-                       platform::rex::SliceInfo* info) override {
+  int32_t getSliceInfo(plat::rex::LoopHandle, int32_t index, int32_t recordSize,
+                       plat::rex::SliceInfo* info) override {
     if (recordSize != static_cast<int32_t>(sizeof *info) || index < 0 ||
         index >= static_cast<int32_t>(sliceFrames.size()) || index == unreadableSlice)
       return 0;
     info->ppqPosition = index * 960;
     info->frames = sliceFrames[static_cast<size_t>(index)];
-    return platform::rex::kOk;
+    return plat::rex::kOk;
   }
-  int32_t renderSlice(platform::rex::LoopHandle, int32_t index, int32_t frames, float* left, float* right) override {
+  int32_t renderSlice(plat::rex::LoopHandle, int32_t index, int32_t frames, float* left, float* right) override {
     if (index == failingRender) return 0;
     for (int32_t i = 0; i < frames; ++i) {
       left[i] = 0.5f;
       if (right != nullptr) right[i] = -0.25f;
     }
-    return platform::rex::kOk;
+    return plat::rex::kOk;
   }
-  void destroy(platform::rex::LoopHandle* handle) override {
+  void destroy(plat::rex::LoopHandle* handle) override {
     if (*handle != nullptr) --handles;
     *handle = nullptr;
   }
@@ -77,7 +77,7 @@ class FakeRexLibrary : public platform::rex::Library {
   int32_t outputRate = 0;
 
  private:
-  platform::rex::Library* previous = nullptr;
+  plat::rex::Library* previous = nullptr;
 };
 
 }  // namespace testing_support

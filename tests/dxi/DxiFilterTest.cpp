@@ -57,7 +57,7 @@ TEST(DxiFilter, TypesOtherThanFloatAudioAreRefused) {
 
 TEST(DxiFilter, OutputsFollowTheInputsConnectionAndRate) {
   Rig rig(Config{}, 2, 48000);
-  auto* sink = new dshow::CaptureSink();
+  auto* sink = new plat::dshow::CaptureSink();
   rig.graph->addFilter(sink, u"Sink");
   MediaType at44(2, 44100), at48(2, 48000);
   IPin* out = rig.filter->pinAt(1);
@@ -69,8 +69,8 @@ TEST(DxiFilter, OutputsFollowTheInputsConnectionAndRate) {
   EXPECT_EQ(out->proposedMediaType(1, &proposed), VFW_S_NO_MORE_ITEMS);
   EXPECT_EQ(out->proposedMediaType(-1, &proposed), E_INVALIDARG);
   ASSERT_EQ(out->proposedMediaType(0, &proposed), S_OK);
-  EXPECT_EQ(dshow::waveFormat(proposed)->nSamplesPerSec, 48000u);
-  dshow::freeMediaType(&proposed);
+  EXPECT_EQ(plat::dshow::waveFormat(proposed)->nSamplesPerSec, 48000u);
+  plat::dshow::freeMediaType(&proposed);
   EXPECT_EQ(out->connect(sink->pinAt(0), nullptr), S_OK);
   sink->release();
 }
@@ -88,7 +88,7 @@ TEST(DxiFilter, AMonoInputDoublesTheBufferOfAStereoPin) {
   config.inputs = 1;
   Rig rig(config, 1, 44100, 512);
   ASSERT_EQ(rig.connectInput(), S_OK);
-  auto* sink = new dshow::CaptureSink();
+  auto* sink = new plat::dshow::CaptureSink();
   rig.graph->addFilter(sink, u"Sink");
   rig.sinks.push_back(sink);
   MediaType stereo(2, 44100);
@@ -106,13 +106,13 @@ TEST(DxiFilter, AMonoInputDoublesTheBufferOfAStereoPin) {
 TEST(DxiFilter, PauseWithoutAnInputEndsTheStreamOfEveryConnectedOutput) {
   Rig rig;
   ASSERT_EQ(rig.connectInput(), S_OK);
-  dshow::CaptureSink* sink = rig.connectOutput(0);
+  plat::dshow::CaptureSink* sink = rig.connectOutput(0);
   rig.filter->pinAt(0)->disconnect();
   rig.source->pinAt(0)->disconnect();
   EXPECT_EQ(rig.filter->pause(), S_OK);
   EXPECT_EQ(sink->endsOfStream, 1);
   EXPECT_FALSE(rig.filter->vstHost()->isSuspended());
-  EXPECT_EQ(rig.filter->dshow::BaseFilter::stop(), S_OK);
+  EXPECT_EQ(rig.filter->plat::dshow::BaseFilter::stop(), S_OK);
 }
 
 TEST(DxiFilter, PinsCannotBeRemovedWhileOneIsConnected) {
@@ -128,7 +128,7 @@ TEST(DxiFilter, PinsCannotBeRemovedWhileOneIsConnected) {
 
 TEST(DxiFilter, PinChangesAreAnnouncedToTheGraphAndTheHost) {
   Rig rig;
-  dshow::FakeDxiHost* host = rig.connectHost();
+  plat::dshow::FakeDxiHost* host = rig.connectHost();
   int32_t key = -1;
   ASSERT_EQ(rig.filter->addOutputPin(u"Extra", &key), S_OK);
   EXPECT_EQ(key, 1);
@@ -149,13 +149,13 @@ TEST(DxiFilter, PinChangesAreAnnouncedToTheGraphAndTheHost) {
 TEST(DxiFilter, AChangedInputFormatReconnectsTheOutputsThatNoLongerMatch) {
   Rig rig;
   ASSERT_EQ(rig.connectInput(), S_OK);
-  dshow::CaptureSink* sink = rig.connectOutput(0);
+  plat::dshow::CaptureSink* sink = rig.connectOutput(0);
   MediaType at48(2, 48000);
   DxiInputPin* input = rig.filter->inputPin();
   ASSERT_EQ(input->setMediaType(&at48), S_OK);
   EXPECT_EQ(input->completeConnect(rig.source->pinAt(0)), S_OK);
   EXPECT_EQ(rig.graph->reconnections(), 1);
-  EXPECT_EQ(dshow::waveFormat(sink->input().mediaType())->nSamplesPerSec, 48000u);
+  EXPECT_EQ(plat::dshow::waveFormat(sink->input().mediaType())->nSamplesPerSec, 48000u);
 
   rig.filter->joinFilterGraph(nullptr, nullptr);
   MediaType at44(2, 44100);

@@ -18,14 +18,14 @@ namespace dxi_test {
 
 inline AM_MEDIA_TYPE floatType(uint16_t channels, uint32_t rate) {
   AM_MEDIA_TYPE t{};
-  dshow::makeFloatAudioType(&t, channels, rate);
+  plat::dshow::makeFloatAudioType(&t, channels, rate);
   return t;
 }
 
 struct MediaType {
   AM_MEDIA_TYPE type;
   MediaType(uint16_t channels, uint32_t rate) : type(floatType(channels, rate)) {}
-  ~MediaType() { dshow::freeMediaType(&type); }
+  ~MediaType() { plat::dshow::freeMediaType(&type); }
   WAVEFORMATEX& format() { return *reinterpret_cast<WAVEFORMATEX*>(type.pbFormat); }
   AM_MEDIA_TYPE* operator&() { return &type; }
 };
@@ -41,13 +41,13 @@ struct Rig {
     EXPECT_EQ(r, S_OK);
     filter = made ? static_cast<DxiSynthFilter*>(static_cast<DxiFilter*>(static_cast<IBaseFilter*>(made))) : nullptr;
     instrument = FakeInstrument::last;
-    graph = new dshow::FilterGraph();
-    source = new dshow::SilentSource(inputChannels, rate, frames);
+    graph = new plat::dshow::FilterGraph();
+    source = new plat::dshow::SilentSource(inputChannels, rate, frames);
     graph->addFilter(source, u"Source");
     if (filter) graph->addFilter(filter, u"Synth");
   }
   ~Rig() {
-    for (dshow::CaptureSink* s : sinks) s->release();
+    for (plat::dshow::CaptureSink* s : sinks) s->release();
     if (hostContext) hostContext->release();
     source->release();
     if (filter) filter->release();
@@ -58,8 +58,8 @@ struct Rig {
 
   HRESULT connectInput() { return graph->connectDirect(source->pinAt(0), filter->pinAt(0)); }
   // A capturing sink on output pin `index` (0-based).
-  dshow::CaptureSink* connectOutput(int32_t index, HRESULT* result = nullptr) {
-    auto* sink = new dshow::CaptureSink();
+  plat::dshow::CaptureSink* connectOutput(int32_t index, HRESULT* result = nullptr) {
+    auto* sink = new plat::dshow::CaptureSink();
     graph->addFilter(sink, u"Sink");
     sinks.push_back(sink);
     const HRESULT r = graph->connectDirect(filter->pinAt(index + 1), sink->pinAt(0));
@@ -68,8 +68,8 @@ struct Rig {
   }
   // The fake DXi host connected to the filter (it keeps its own reference); it offers its MIDI
   // output sink at the connect unless told not to.
-  dshow::FakeDxiHost* connectHost(bool offersMidiOut = true) {
-    hostContext = new dshow::FakeDxiHost();
+  plat::dshow::FakeDxiHost* connectHost(bool offersMidiOut = true) {
+    hostContext = new plat::dshow::FakeDxiHost();
     hostContext->offersMidiOut = offersMidiOut;
     hostContext->addRef();  // the filter's connect releases the one it is handed
     EXPECT_EQ(filter->connect(hostContext->context()), S_OK);
@@ -79,14 +79,14 @@ struct Rig {
 
   DxiSynthFilter* filter = nullptr;
   FakeInstrument* instrument = nullptr;
-  dshow::FilterGraph* graph = nullptr;
-  dshow::SilentSource* source = nullptr;
-  std::vector<dshow::CaptureSink*> sinks;
-  dshow::FakeDxiHost* hostContext = nullptr;
+  plat::dshow::FilterGraph* graph = nullptr;
+  plat::dshow::SilentSource* source = nullptr;
+  std::vector<plat::dshow::CaptureSink*> sinks;
+  plat::dshow::FakeDxiHost* hostContext = nullptr;
 };
 
 inline HRESULT sendEvents(IDxiSynth* synth, std::vector<DxiHostEvent> events, bool raw = false, uint32_t source = 0) {
-  auto* list = new dshow::DxiEventList(std::move(events));
+  auto* list = new plat::dshow::DxiEventList(std::move(events));
   const HRESULT r = raw ? synth->rawMidi(source, list) : synth->hostEvents(source, list);
   list->release();
   return r;

@@ -49,7 +49,7 @@ TEST(DxiPersistence, TheProjectStateEndsWithTheDisplayFlagsAndRoundTrips) {
   Rig rig;
   rig.filter->displayFlags()[5] = 1;
   rig.filter->displayFlags()[127] = 1;
-  auto* stream = new dshow::MemoryStream();
+  auto* stream = new plat::dshow::MemoryStream();
   uint64_t sizeMax = 0;
   ASSERT_EQ(rig.filter->getSizeMax(&sizeMax), S_OK);
   ASSERT_EQ(rig.filter->save(stream, true), S_OK);
@@ -82,7 +82,7 @@ TEST(DxiPersistence, AnotherFlagCountReadsWhatFitsAndSkipsTheRest) {
   std::vector<uint8_t> state = {0, 0, 0, 0};
   state.insert(state.end(), bank.data(), bank.data() + bank.dataSize());
   for (uint8_t b : {0, 0, 0, 3, 1, 0, 1}) state.push_back(b);
-  auto* stream = new dshow::MemoryStream(state);
+  auto* stream = new plat::dshow::MemoryStream(state);
   ASSERT_EQ(rig.filter->load(stream), S_OK);
   EXPECT_EQ(rig.filter->displayFlags()[0], 1);
   EXPECT_EQ(rig.filter->displayFlags()[2], 1);
@@ -114,7 +114,7 @@ TEST(DxiPersistence, DamagedOrForeignStateIsRefusedAndChangesNothing) {
   bad.push_back(withVersion(hugeChunk));
   bad.push_back({});
   for (size_t n = 0; n < bad.size(); ++n) {
-    auto* stream = new dshow::MemoryStream(bad[n]);
+    auto* stream = new plat::dshow::MemoryStream(bad[n]);
     EXPECT_EQ(rig.filter->load(stream), E_FAIL) << n;
     stream->release();
   }
@@ -183,7 +183,7 @@ TEST(DxiPersistence, ABankInParameterFormHoldsEveryProgramAndRestoresTheCurrent)
 }
 
 TEST(DxiPersistence, TheComStreamReadsAndSeeksTheHostsStream) {
-  auto* stream = new dshow::MemoryStream();
+  auto* stream = new plat::dshow::MemoryStream();
   VstComStream s(stream);
   EXPECT_TRUE(s.open(1));
   s.setByteOrder(1);

@@ -71,7 +71,7 @@ class PropertyPage : public ::testing::Test {
   // A page made as a host makes it, for the filter of `rig`.
   IPropertyPage* makePage(IUnknown* filter) {
     HRESULT r = E_FAIL;
-    IPropertyPage* made = dshow::createFilterPage(filter, &dxi::getClassObject, site, &r);
+    IPropertyPage* made = plat::dshow::createFilterPage(filter, &dxi::getClassObject, site, &r);
     EXPECT_EQ(r, S_OK);
     return made;
   }
@@ -81,7 +81,7 @@ class PropertyPage : public ::testing::Test {
 
   void TearDown() override { site->release(); }
 
-  dshow::PageSite* site = new dshow::PageSite();
+  plat::dshow::PageSite* site = new plat::dshow::PageSite();
 };
 
 // A recording editor of 500 x 400 on the test instrument.

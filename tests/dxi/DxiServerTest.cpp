@@ -16,7 +16,7 @@
 namespace dxi_test {
 namespace {
 
-using namespace platform::registry;
+using namespace plat::registry;
 
 std::string text(HKEY key, const char* name) {
   char value[512] = {};
@@ -27,7 +27,7 @@ std::string text(HKEY key, const char* name) {
 
 std::string braced(const GUID& id) {
   char t[39];
-  com::guidToString(id, t);
+  plat::com::guidToString(id, t);
   return t;
 }
 
@@ -63,7 +63,7 @@ TEST_F(Server, RegisteringWritesTheFiltersSoftSynthKeyAndUnregisteringRemovesIt)
   EXPECT_EQ(text(key, nullptr), "/opt/lib/VarnixPlayer.so");
   closeKey(key);
   // The filter, and only the filter, has its entry among the DirectShow filters.
-  const std::string filters = "CLSID\\" + braced(dshow::CLSID_LegacyAmFilterCategory) + "\\Instance\\";
+  const std::string filters = "CLSID\\" + braced(plat::dshow::CLSID_LegacyAmFilterCategory) + "\\Instance\\";
   ASSERT_EQ(openKey(HKEY_CLASSES_ROOT, (filters + braced(table[0].classId)).c_str(), &key), ERROR_SUCCESS);
   EXPECT_EQ(text(key, "FriendlyName"), table[0].name);
   closeKey(key);
@@ -112,15 +112,15 @@ TEST_F(Server, ThePageClassMakesThePropertyPage) {
   EXPECT_EQ(table[1].name, table[0].name + " Editor");
   IClassFactory* factory = nullptr;
   ASSERT_EQ(dxi::getClassObject(table[1].classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-  const int32_t before = com::serverObjectCount();
+  const int32_t before = plat::com::serverObjectCount();
   IPropertyPage* page = nullptr;
   ASSERT_EQ(factory->createInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(com::serverObjectCount(), before + 1) << "a page keeps the library loaded";
+  EXPECT_EQ(plat::com::serverObjectCount(), before + 1) << "a page keeps the library loaded";
   IUnknown* other = nullptr;
   EXPECT_EQ(page->queryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&other)), E_NOINTERFACE);
   page->release();
-  EXPECT_EQ(com::serverObjectCount(), before);
+  EXPECT_EQ(plat::com::serverObjectCount(), before);
   factory->release();
   EXPECT_EQ(dxi::getClassObject(IID_IUnknown, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
             CLASS_E_CLASSNOTAVAILABLE);
@@ -149,7 +149,7 @@ TEST_F(Server, TheLibraryMayUnloadOnlyWhenEverythingIsReleased) {
   filter->release();
   EXPECT_EQ(dxi::canUnloadNow(), S_FALSE);
   factory = nullptr;
-  com::serverObjectDestroyed();  // the lock's end, as lockServer(0) on the factory would
+  plat::com::serverObjectDestroyed();  // the lock's end, as lockServer(0) on the factory would
   EXPECT_EQ(dxi::canUnloadNow(), S_OK);
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 struct Streaming : ::testing::Test {
   Rig rig;
-  dshow::CaptureSink* sink = nullptr;
+  plat::dshow::CaptureSink* sink = nullptr;
   void SetUp() override {
     ASSERT_TRUE(rig.filter);
     ASSERT_EQ(rig.connectInput(), S_OK);
@@ -84,7 +84,7 @@ TEST(StreamingIntoSamples, OnlySamplesWithoutTheValueInterfaceAreCleared) {
     config.replacing = false;
     Rig rig(config);
     ASSERT_EQ(rig.connectInput(), S_OK);
-    auto* sink = new dshow::CaptureSink();
+    auto* sink = new plat::dshow::CaptureSink();
     sink->input().samplesOfferValue = offers;
     rig.graph->addFilter(sink, u"Sink");
     rig.sinks.push_back(sink);
@@ -127,7 +127,7 @@ TEST_F(Streaming, AnOutputSampleSmallerThanTheInputFailsTheSample) {
 TEST_F(Streaming, AHostNoteEndsItsDurationLater) {
   rig.connectHost();
   ASSERT_EQ(rig.filter->start(0), S_OK);
-  ASSERT_EQ(sendEvents(rig.filter, {dshow::dxiNote(0, 0, 60, 100, 480)}), S_OK);
+  ASSERT_EQ(sendEvents(rig.filter, {plat::dshow::dxiNote(0, 0, 60, 100, 480)}), S_OK);
   for (int i = 0; i < 23; ++i) ASSERT_EQ(rig.source->pushSample(), S_OK);
   const auto events = timedEvents();
   ASSERT_EQ(events.size(), 2u);
@@ -153,7 +153,7 @@ TEST_F(Streaming, HostEventKindsBecomeMidi) {
   DxiHostEvent unknown{};
   unknown.kind = 9;
   // A data byte first: the running status of the message before it.
-  ASSERT_EQ(sendEvents(rig.filter, {wheel, pressure, unknown, dshow::dxiRaw(0, 0xB3, 7, 99), dshow::dxiRaw(0, 10, 20, 0)}),
+  ASSERT_EQ(sendEvents(rig.filter, {wheel, pressure, unknown, plat::dshow::dxiRaw(0, 0xB3, 7, 99), plat::dshow::dxiRaw(0, 10, 20, 0)}),
             S_OK);
   ASSERT_EQ(rig.source->pushSample(), S_OK);
   const auto events = allEvents();
@@ -170,10 +170,10 @@ TEST_F(Streaming, HostEventKindsBecomeMidi) {
 }
 
 TEST_F(Streaming, RawNoteOnWithoutVelocityIsANoteOff) {
-  EXPECT_EQ(sendEvents(rig.filter, {dshow::dxiRaw(0, 0x93, 60, 0)}, true), E_UNEXPECTED);
+  EXPECT_EQ(sendEvents(rig.filter, {plat::dshow::dxiRaw(0, 0x93, 60, 0)}, true), E_UNEXPECTED);
   rig.connectHost();
   EXPECT_EQ(rig.filter->rawMidi(0, nullptr), E_POINTER);
-  ASSERT_EQ(sendEvents(rig.filter, {dshow::dxiRaw(960, 0x93, 60, 0), dshow::dxiRaw(1920, 0x93, 62, 90)}, true), S_OK);
+  ASSERT_EQ(sendEvents(rig.filter, {plat::dshow::dxiRaw(960, 0x93, 60, 0), plat::dshow::dxiRaw(1920, 0x93, 62, 90)}, true), S_OK);
   for (int i = 0; i < 45; ++i) ASSERT_EQ(rig.source->pushSample(), S_OK);
   const auto events = timedEvents();
   ASSERT_EQ(events.size(), 2u);
@@ -217,7 +217,7 @@ TEST_F(Streaming, StopSilencesEveryChannelInTheNextPiece) {
 TEST_F(Streaming, ANoteAtTheStartTimeComesFirstWithDeltaZero) {
   rig.connectHost();
   ASSERT_EQ(rig.filter->start(1920), S_OK);
-  ASSERT_EQ(sendEvents(rig.filter, {dshow::dxiNote(1920, 0, 64, 90, 100)}), S_OK);
+  ASSERT_EQ(sendEvents(rig.filter, {plat::dshow::dxiNote(1920, 0, 64, 90, 100)}), S_OK);
   ASSERT_EQ(rig.source->pushSample(), S_OK);
   const auto& first = rig.instrument->blocks[0].events;
   ASSERT_EQ(first.size(), 1u);
@@ -231,8 +231,8 @@ TEST_F(Streaming, ChannelTransformsMoveKeysAndChannels) {
   EXPECT_EQ(rig.filter->setTransform(4, 0, 12, 0), 0);
   EXPECT_EQ(rig.filter->setTransform(0, 0, 9, 0), 0);
   EXPECT_EQ(rig.filter->setTransform(2, 1, 100, 0), 0);
-  ASSERT_EQ(sendEvents(rig.filter, {dshow::dxiRaw(0, 0x90, 60, 100), dshow::dxiRaw(0, 0x91, 60, 100),
-                                    dshow::dxiRaw(0, 0xB1, 60, 100)},
+  ASSERT_EQ(sendEvents(rig.filter, {plat::dshow::dxiRaw(0, 0x90, 60, 100), plat::dshow::dxiRaw(0, 0x91, 60, 100),
+                                    plat::dshow::dxiRaw(0, 0xB1, 60, 100)},
                        true),
             S_OK);
   ASSERT_EQ(rig.source->pushSample(), S_OK);
@@ -244,8 +244,8 @@ TEST_F(Streaming, ChannelTransformsMoveKeysAndChannels) {
   EXPECT_EQ(byte(events[2], 2), 100);  // controllers keep their value
   // Flags set: only events whose source lacks bit 2 pass, and only with flag 8.
   EXPECT_EQ(rig.filter->setTransform(1, 5, 0x08, 0xFF), 0);
-  ASSERT_EQ(sendEvents(rig.filter, {dshow::dxiRaw(0, 0x95, 60, 100)}, true, 0x02), S_OK);
-  ASSERT_EQ(sendEvents(rig.filter, {dshow::dxiRaw(0, 0x95, 61, 100)}, true, 0x00), S_OK);
+  ASSERT_EQ(sendEvents(rig.filter, {plat::dshow::dxiRaw(0, 0x95, 60, 100)}, true, 0x02), S_OK);
+  ASSERT_EQ(sendEvents(rig.filter, {plat::dshow::dxiRaw(0, 0x95, 61, 100)}, true, 0x00), S_OK);
   ASSERT_EQ(rig.source->pushSample(), S_OK);
   const auto& second = rig.instrument->blocks.back().events;
   ASSERT_EQ(second.size(), 1u);
@@ -264,7 +264,7 @@ TEST_F(Streaming, ALoopWrapsTheHostPositionOnce) {
 }
 
 // The instrument's note of the first block reaches the host packed in one word.
-void expectTheFirstBlocksNoteAt(Rig& rig, dshow::FakeDxiHost& host) {
+void expectTheFirstBlocksNoteAt(Rig& rig, plat::dshow::FakeDxiHost& host) {
   rig.instrument->sendsMidi = true;
   ASSERT_EQ(rig.filter->start(0), S_OK);
   host.midiSent.reserve(16);
@@ -275,7 +275,7 @@ void expectTheFirstBlocksNoteAt(Rig& rig, dshow::FakeDxiHost& host) {
 }
 
 TEST_F(Streaming, TheInstrumentsMidiReachesTheSinkPacked) {
-  dshow::FakeDxiHost* host = rig.connectHost(false);
+  plat::dshow::FakeDxiHost* host = rig.connectHost(false);
   EXPECT_EQ(rig.filter->canDo("receiveVstEvents"), 0);
   ASSERT_EQ(rig.filter->setSink(host), 0);
   IDxiMidiOutSink* got = nullptr;
@@ -293,7 +293,7 @@ TEST_F(Streaming, TheInstrumentsMidiReachesTheSinkPacked) {
 }
 
 TEST_F(Streaming, TheSinkTheHostHandsOverAtConnectTakesTheInstrumentsMidi) {
-  dshow::FakeDxiHost* host = rig.connectHost();
+  plat::dshow::FakeDxiHost* host = rig.connectHost();
   EXPECT_EQ(rig.filter->canDo("receiveVstMidiEvent"), 1);
   EXPECT_EQ(rig.filter->canDo("receiveVstEvents"), 1);
   expectTheFirstBlocksNoteAt(rig, *host);
@@ -303,7 +303,7 @@ TEST_F(Streaming, TheSinkTheHostHandsOverAtConnectTakesTheInstrumentsMidi) {
 }
 
 TEST_F(Streaming, TimeInfoCarriesTheHostsTempoAndMeter) {
-  dshow::FakeDxiHost* host = rig.connectHost();
+  plat::dshow::FakeDxiHost* host = rig.connectHost();
   host->numerator = 3;
   host->denominatorPower = 3;
   ASSERT_EQ(rig.filter->start(0), S_OK);
@@ -328,14 +328,14 @@ TEST_F(Streaming, TimeInfoCarriesTheHostsTempoAndMeter) {
 }
 
 TEST_F(Streaming, TheTimeConverterIsPreferredOverTheClock) {
-  dshow::FakeDxiHost* host = rig.connectHost();
+  plat::dshow::FakeDxiHost* host = rig.connectHost();
   rig.filter->disconnect();
   host->offersConverter = true;
   host->beatsPerMinute = 60.0;  // the clock's answer; the converter uses the same
   host->addRef();
   ASSERT_EQ(rig.filter->connect(host->context()), S_OK);
   ASSERT_EQ(rig.filter->start(0), S_OK);
-  ASSERT_EQ(sendEvents(rig.filter, {dshow::dxiNote(480, 0, 60, 100, 10)}), S_OK);
+  ASSERT_EQ(sendEvents(rig.filter, {plat::dshow::dxiNote(480, 0, 60, 100, 10)}), S_OK);
   for (int i = 0; i < 44; ++i) ASSERT_EQ(rig.source->pushSample(), S_OK);
   const auto events = timedEvents();
   ASSERT_FALSE(events.empty());
@@ -343,11 +343,11 @@ TEST_F(Streaming, TheTimeConverterIsPreferredOverTheClock) {
 }
 
 TEST_F(Streaming, HostCallsNeedAConnection) {
-  EXPECT_EQ(sendEvents(rig.filter, {dshow::dxiNote(0, 0, 60, 100, 10)}), E_UNEXPECTED);
-  dshow::FakeDxiHost* host = rig.connectHost();
+  EXPECT_EQ(sendEvents(rig.filter, {plat::dshow::dxiNote(0, 0, 60, 100, 10)}), E_UNEXPECTED);
+  plat::dshow::FakeDxiHost* host = rig.connectHost();
   host->addRef();
   EXPECT_EQ(rig.filter->connect(host->context()), E_UNEXPECTED);
-  auto* failing = new dshow::DxiEventList({dshow::dxiNote(0, 0, 60, 100, 10), dshow::dxiNote(0, 0, 62, 100, 10)});
+  auto* failing = new plat::dshow::DxiEventList({plat::dshow::dxiNote(0, 0, 60, 100, 10), plat::dshow::dxiNote(0, 0, 62, 100, 10)});
   failing->failAfter = E_ABORT;
   failing->okCount = 1;
   EXPECT_EQ(rig.filter->hostEvents(0, failing), E_ABORT);
@@ -358,7 +358,7 @@ TEST_F(Streaming, ManyEventsReachTheInstrumentInSeveralCalls) {
   rig.connectHost();
   ASSERT_EQ(rig.filter->start(0), S_OK);
   std::vector<DxiHostEvent> many;
-  for (int i = 0; i < 5000; ++i) many.push_back(dshow::dxiRaw(0, 0xB0, 1, static_cast<uint8_t>(i & 0x7F)));
+  for (int i = 0; i < 5000; ++i) many.push_back(plat::dshow::dxiRaw(0, 0xB0, 1, static_cast<uint8_t>(i & 0x7F)));
   ASSERT_EQ(sendEvents(rig.filter, many), S_OK);
   ASSERT_EQ(rig.source->pushSample(), S_OK);
   EXPECT_EQ(allEvents().size(), 5000u);

@@ -190,7 +190,7 @@ TEST_F(VarnixPlayerEditorParametersTest, AHostsAutomationOnItsAudioThreadMovesTh
   masterHeard.codes.clear();
 
   std::thread audio([&] {
-    sys::AudioBlockScope block;
+    plat::sys::AudioBlockScope block;
     host.setParameter(effect, 128 + 237 * part + 7, 0.3f);
     host.setParameter(effect, 128 + 237 * (part + 1) + 7, 0.9f);
     host.setParameter(effect, 0, 0.75f);
@@ -228,7 +228,7 @@ TEST_F(VarnixPlayerEditorParametersTest, AControllerOnAQuickControlMovesThePages
   host.edits.clear();
 
   std::thread audio([&] {
-    sys::AudioBlockScope block;
+    plat::sys::AudioBlockScope block;
     instrument->setQuickControlFromController(part, 10002, 0.5f, 1);
   });
   audio.join();

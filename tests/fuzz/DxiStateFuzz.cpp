@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* filter = static_cast<DxiFilter*>(static_cast<IBaseFilter*>(made));
   std::vector<uint8_t> bytes(data + 1, data + size);
   if (data[0] & 2) {
-    auto* stream = new dshow::MemoryStream(bytes);
+    auto* stream = new plat::dshow::MemoryStream(bytes);
     if (filter->load(stream) == S_OK) {
-      auto* out = new dshow::MemoryStream();
+      auto* out = new plat::dshow::MemoryStream();
       filter->save(out, true);
       out->release();
     }

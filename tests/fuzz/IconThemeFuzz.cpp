@@ -11,12 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 16)) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  for (const platform::shell::MimeGlob& glob : platform::shell::parseMimeGlobs(text))
+  for (const plat::shell::MimeGlob& glob : plat::shell::parseMimeGlobs(text))
     if (glob.type.empty() || glob.pattern.empty() || glob.weight < 0) std::abort();
-  (void)platform::shell::mimeTypeByExtension(platform::shell::parseMimeGlobs(text), "name.wav");
-  platform::shell::IconThemeIndex index;
-  if (!platform::shell::parseIconThemeIndex(text, index)) return 0;
-  for (const platform::shell::IconThemeDirectory& dir : index.directories) {
+  (void)plat::shell::mimeTypeByExtension(plat::shell::parseMimeGlobs(text), "name.wav");
+  plat::shell::IconThemeIndex index;
+  if (!plat::shell::parseIconThemeIndex(text, index)) return 0;
+  for (const plat::shell::IconThemeDirectory& dir : index.directories) {
     if (dir.size <= 0 || dir.path.empty()) std::abort();
     if (dir.scale != 1 && (dir.holdsSize(16) || dir.holdsSize(32))) std::abort();
   }

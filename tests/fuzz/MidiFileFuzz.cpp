@@ -8,11 +8,11 @@
 #include "platform/system/MidiFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<sys::MidiFileMessage> messages;
-  const bool read = sys::parseMidiFile(data, size, messages);
+  std::vector<plat::sys::MidiFileMessage> messages;
+  const bool read = plat::sys::parseMidiFile(data, size, messages);
   if (!read && !messages.empty()) std::abort();
   double last = 0.0;
-  for (const sys::MidiFileMessage& m : messages) {
+  for (const plat::sys::MidiFileMessage& m : messages) {
     if (!(m.bytes[0] & 0x80) || m.seconds < last) std::abort();
     last = m.seconds;
   }

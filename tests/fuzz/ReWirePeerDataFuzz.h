@@ -24,7 +24,7 @@
 
 namespace rewire_peer_data {
 
-namespace rw = platform::rewire;
+namespace rw = plat::rewire;
 
 inline constexpr int32_t kChannels = 4;
 inline constexpr int32_t kFrames = 64;

@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 using host_test::FakeDriver;
 using host_test::createFake;
 using host_test::kFakeClass;
@@ -35,7 +35,7 @@ struct Listener final : IAsioHostListener {
   void starting() override { ++starts; }
   void stopped() override { ++stops; }
   void processBlock() noexcept override {
-    if (!sys::inAudioBlock()) ++outsideBlocks;
+    if (!plat::sys::inAudioBlock()) ++outsideBlocks;
     ++blocks;
     if (nested && host) host->bufferSwitch(1, true);
     if (host)
@@ -60,7 +60,7 @@ struct AsioHostFixture : ::testing::Test {
     server = folder + "/driver.so";
     testing_support::writeFile(server, std::string("x"));
     AsioDriverRegistry::registerClass(kFakeClass, createFake);
-    FakeDriver::nextType = asio::ASIOSTFloat32LSB;
+    FakeDriver::nextType = plat::asio::ASIOSTFloat32LSB;
     FakeDriver::nextRate = 48000.0;
   }
   void TearDown() override { host_test::clearDrivers(); }
@@ -84,7 +84,7 @@ uint32_t word(const std::vector<uint8_t>& bytes, int index, int width) {
 TEST_F(AsioHostFixture, EverySampleTypeAsTheTableGivesIt) {
   install("Fake");
   struct Case {
-    asio::ASIOSampleType type;
+    plat::asio::ASIOSampleType type;
     int width;
     uint32_t first;  // 0.5 as the driver receives it
     uint32_t third;  // 1.5, clamped
@@ -99,22 +99,22 @@ TEST_F(AsioHostFixture, EverySampleTypeAsTheTableGivesIt) {
   std::memcpy(&halfBits, &floatHalf, 4);
   std::memcpy(&bigBits, &floatBig, 4);
   const Case cases[] = {
-      {asio::ASIOSTInt16LSB, 2, static_cast<uint32_t>(half) >> 16, static_cast<uint32_t>(full) >> 16},
-      {asio::ASIOSTInt24LSB, 3, static_cast<uint32_t>(half) >> 8, static_cast<uint32_t>(full) >> 8},
-      {asio::ASIOSTInt32LSB, 4, static_cast<uint32_t>(half), static_cast<uint32_t>(full)},
-      {asio::ASIOSTFloat32LSB, 4, halfBits, bigBits},
-      {asio::ASIOSTInt32LSB16, 4, static_cast<uint32_t>(half >> 16), static_cast<uint32_t>(full >> 16)},
-      {asio::ASIOSTInt32LSB18, 4, static_cast<uint32_t>(half >> 14), static_cast<uint32_t>(full >> 14)},
-      {asio::ASIOSTInt32LSB20, 4, static_cast<uint32_t>(half >> 12), static_cast<uint32_t>(full >> 12)},
-      {asio::ASIOSTInt32LSB24, 4, static_cast<uint32_t>(half >> 8), static_cast<uint32_t>(full >> 8)},
-      {asio::ASIOSTInt16MSB, 2, swap16(static_cast<uint32_t>(half) >> 16), swap16(static_cast<uint32_t>(full) >> 16)},
-      {asio::ASIOSTInt24MSB, 3, swap24(static_cast<uint32_t>(half) >> 8), swap24(static_cast<uint32_t>(full) >> 8)},
-      {asio::ASIOSTInt32MSB, 4, swap32(static_cast<uint32_t>(half)), swap32(static_cast<uint32_t>(full))},
-      {asio::ASIOSTFloat32MSB, 4, swap32(halfBits), swap32(bigBits)},
-      {asio::ASIOSTInt32MSB16, 4, swap32(static_cast<uint32_t>(half >> 16)), swap32(static_cast<uint32_t>(full >> 16))},
-      {asio::ASIOSTInt32MSB18, 4, swap32(static_cast<uint32_t>(half >> 14)), swap32(static_cast<uint32_t>(full >> 14))},
-      {asio::ASIOSTInt32MSB20, 4, swap32(static_cast<uint32_t>(half >> 12)), swap32(static_cast<uint32_t>(full >> 12))},
-      {asio::ASIOSTInt32MSB24, 4, swap32(static_cast<uint32_t>(half >> 8)), swap32(static_cast<uint32_t>(full >> 8))},
+      {plat::asio::ASIOSTInt16LSB, 2, static_cast<uint32_t>(half) >> 16, static_cast<uint32_t>(full) >> 16},
+      {plat::asio::ASIOSTInt24LSB, 3, static_cast<uint32_t>(half) >> 8, static_cast<uint32_t>(full) >> 8},
+      {plat::asio::ASIOSTInt32LSB, 4, static_cast<uint32_t>(half), static_cast<uint32_t>(full)},
+      {plat::asio::ASIOSTFloat32LSB, 4, halfBits, bigBits},
+      {plat::asio::ASIOSTInt32LSB16, 4, static_cast<uint32_t>(half >> 16), static_cast<uint32_t>(full >> 16)},
+      {plat::asio::ASIOSTInt32LSB18, 4, static_cast<uint32_t>(half >> 14), static_cast<uint32_t>(full >> 14)},
+      {plat::asio::ASIOSTInt32LSB20, 4, static_cast<uint32_t>(half >> 12), static_cast<uint32_t>(full >> 12)},
+      {plat::asio::ASIOSTInt32LSB24, 4, static_cast<uint32_t>(half >> 8), static_cast<uint32_t>(full >> 8)},
+      {plat::asio::ASIOSTInt16MSB, 2, swap16(static_cast<uint32_t>(half) >> 16), swap16(static_cast<uint32_t>(full) >> 16)},
+      {plat::asio::ASIOSTInt24MSB, 3, swap24(static_cast<uint32_t>(half) >> 8), swap24(static_cast<uint32_t>(full) >> 8)},
+      {plat::asio::ASIOSTInt32MSB, 4, swap32(static_cast<uint32_t>(half)), swap32(static_cast<uint32_t>(full))},
+      {plat::asio::ASIOSTFloat32MSB, 4, swap32(halfBits), swap32(bigBits)},
+      {plat::asio::ASIOSTInt32MSB16, 4, swap32(static_cast<uint32_t>(half >> 16)), swap32(static_cast<uint32_t>(full >> 16))},
+      {plat::asio::ASIOSTInt32MSB18, 4, swap32(static_cast<uint32_t>(half >> 14)), swap32(static_cast<uint32_t>(full >> 14))},
+      {plat::asio::ASIOSTInt32MSB20, 4, swap32(static_cast<uint32_t>(half >> 12)), swap32(static_cast<uint32_t>(full >> 12))},
+      {plat::asio::ASIOSTInt32MSB24, 4, swap32(static_cast<uint32_t>(half >> 8)), swap32(static_cast<uint32_t>(full >> 8))},
   };
   for (const Case& c : cases) {
     FakeDriver::nextType = c.type;
@@ -186,11 +186,11 @@ TEST_F(AsioHostFixture, BlockSwitchGuardsResetAndOutputPairs) {
   for (int i = 0; i < 1000000 && listener.blocks.load() < 2; ++i) std::this_thread::yield();
   EXPECT_EQ(listener.blocks.load(), 2);
 
-  EXPECT_EQ(FakeDriver::last->callbacks->asioMessage(asio::kAsioSelectorSupported, asio::kAsioResetRequest, nullptr,
+  EXPECT_EQ(FakeDriver::last->callbacks->asioMessage(plat::asio::kAsioSelectorSupported, plat::asio::kAsioResetRequest, nullptr,
                                                      nullptr),
             1);
-  EXPECT_EQ(FakeDriver::last->callbacks->asioMessage(asio::kAsioEngineVersion, 0, nullptr, nullptr), 2);
-  EXPECT_EQ(FakeDriver::last->callbacks->asioMessage(asio::kAsioResetRequest, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(FakeDriver::last->callbacks->asioMessage(plat::asio::kAsioEngineVersion, 0, nullptr, nullptr), 2);
+  EXPECT_EQ(FakeDriver::last->callbacks->asioMessage(plat::asio::kAsioResetRequest, 0, nullptr, nullptr), 1);
   EXPECT_TRUE(host.isResetPending());
   const int32_t before = FakeDriver::last->serial;
   host.resetIfPending();  // the next idle tick
@@ -214,9 +214,9 @@ TEST_F(AsioHostFixture, EverySwitchIsAnAudioBlockThatNeitherAllocatesNorLocks) {
   Listener listener;
   AsioHost host(&listener);
   ASSERT_NO_FATAL_FAILURE(startFake(listener, host));
-  const asio::ASIOCallbacks* callbacks = FakeDriver::last->callbacks;
+  const plat::asio::ASIOCallbacks* callbacks = FakeDriver::last->callbacks;
   const int trapped = testing_support::allocationTrapHits();
-  asio::ASIOTime time{};
+  plat::asio::ASIOTime time{};
   callbacks->bufferSwitch(0, 1);
   EXPECT_NE(callbacks->bufferSwitchTimeInfo(&time, 1, 1), nullptr);
   EXPECT_EQ(listener.blocks.load(), 2);
@@ -232,22 +232,22 @@ TEST_F(AsioHostFixture, EverySwitchIsAnAudioBlockThatNeitherAllocatesNorLocks) {
 
 TEST(NullWavDriverTest, FreewheelingWritesTheOutputsToAFloatWav) {
   const std::string path = testing_support::makeTempFolder("nullwav") + "/out.wav";
-  asio::NullWavDriver driver(path, true);
+  plat::asio::NullWavDriver driver(path, true);
   std::atomic<int> blocks{0};
   static std::atomic<int>* counter = nullptr;
   counter = &blocks;
   static float* left[2];
-  asio::ASIOBufferInfo infos[2] = {{0, 0, {}}, {0, 1, {}}};
-  const asio::ASIOCallbacks callbacks = {
+  plat::asio::ASIOBufferInfo infos[2] = {{0, 0, {}}, {0, 1, {}}};
+  const plat::asio::ASIOCallbacks callbacks = {
       [](int32_t index, int32_t) {
-        for (int i = 0; i < asio::NullWavDriver::kFrames; ++i) left[index][i] = 0.25f;
+        for (int i = 0; i < plat::asio::NullWavDriver::kFrames; ++i) left[index][i] = 0.25f;
         counter->fetch_add(1);
       },
       nullptr, nullptr, nullptr};
-  ASSERT_EQ(driver.createBuffers(infos, 2, asio::NullWavDriver::kFrames, &callbacks), asio::ASE_OK);
+  ASSERT_EQ(driver.createBuffers(infos, 2, plat::asio::NullWavDriver::kFrames, &callbacks), plat::asio::ASE_OK);
   left[0] = static_cast<float*>(infos[0].buffers[0]);
   left[1] = static_cast<float*>(infos[0].buffers[1]);
-  ASSERT_EQ(driver.start(), asio::ASE_OK);
+  ASSERT_EQ(driver.start(), plat::asio::ASE_OK);
   for (int i = 0; i < 100000 && blocks.load() < 20; ++i) std::this_thread::yield();
   driver.stop();
   ASSERT_GE(blocks.load(), 20);

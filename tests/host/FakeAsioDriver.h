@@ -12,9 +12,9 @@
 namespace host_test {
 
 // A driver of one sample type whose outputs are plain memory; the test runs its switches.
-class FakeDriver final : public asio::IAsioDriver {
+class FakeDriver final : public plat::asio::IAsioDriver {
  public:
-  static inline asio::ASIOSampleType nextType = asio::ASIOSTFloat32LSB;
+  static inline plat::asio::ASIOSampleType nextType = plat::asio::ASIOSTFloat32LSB;
   static inline double nextRate = 48000.0;
   static inline FakeDriver* last = nullptr;
   static inline int32_t nextOutputs = 8;
@@ -30,40 +30,40 @@ class FakeDriver final : public asio::IAsioDriver {
   void getDriverName(char* name) override { std::strcpy(name, "Fake"); }
   int32_t getDriverVersion() override { return 1; }
   void getErrorMessage(char* text) override { text[0] = 0; }
-  asio::ASIOError start() override { return asio::ASE_OK; }
-  asio::ASIOError stop() override { return asio::ASE_OK; }
-  asio::ASIOError getChannels(int32_t* in, int32_t* out) override {
+  plat::asio::ASIOError start() override { return plat::asio::ASE_OK; }
+  plat::asio::ASIOError stop() override { return plat::asio::ASE_OK; }
+  plat::asio::ASIOError getChannels(int32_t* in, int32_t* out) override {
     *in = 2;
     *out = outputs;
-    return asio::ASE_OK;
+    return plat::asio::ASE_OK;
   }
-  asio::ASIOError getLatencies(int32_t*, int32_t*) override { return asio::ASE_OK; }
-  asio::ASIOError getBufferSize(int32_t* a, int32_t* b, int32_t* c, int32_t* d) override {
+  plat::asio::ASIOError getLatencies(int32_t*, int32_t*) override { return plat::asio::ASE_OK; }
+  plat::asio::ASIOError getBufferSize(int32_t* a, int32_t* b, int32_t* c, int32_t* d) override {
     *a = *b = *c = 4;
     *d = 0;
-    return asio::ASE_OK;
+    return plat::asio::ASE_OK;
   }
-  asio::ASIOError canSampleRate(double) override { return asio::ASE_OK; }
-  asio::ASIOError getSampleRate(double* value) override {
+  plat::asio::ASIOError canSampleRate(double) override { return plat::asio::ASE_OK; }
+  plat::asio::ASIOError getSampleRate(double* value) override {
     *value = rate;
-    return asio::ASE_OK;
+    return plat::asio::ASE_OK;
   }
-  asio::ASIOError setSampleRate(double value) override {
+  plat::asio::ASIOError setSampleRate(double value) override {
     setRates.push_back(value);
-    return asio::ASE_OK;
+    return plat::asio::ASE_OK;
   }
-  asio::ASIOError getSamplePosition(asio::ASIOSamples* p, asio::ASIOSamples* t) override {
+  plat::asio::ASIOError getSamplePosition(plat::asio::ASIOSamples* p, plat::asio::ASIOSamples* t) override {
     *p = {1, 2};
     *t = {0, 7};
-    return asio::ASE_OK;
+    return plat::asio::ASE_OK;
   }
-  asio::ASIOError getChannelInfo(asio::ASIOChannelInfo* info) override {
+  plat::asio::ASIOError getChannelInfo(plat::asio::ASIOChannelInfo* info) override {
     info->type = type;
     std::snprintf(info->name, sizeof(info->name), "Fake %d", info->channel);
-    return asio::ASE_OK;
+    return plat::asio::ASE_OK;
   }
-  asio::ASIOError createBuffers(asio::ASIOBufferInfo* infos, int32_t count, int32_t size,
-                                const asio::ASIOCallbacks* given) override {
+  plat::asio::ASIOError createBuffers(plat::asio::ASIOBufferInfo* infos, int32_t count, int32_t size,
+                                const plat::asio::ASIOCallbacks* given) override {
     callbacks = given;
     memory.assign(static_cast<size_t>(count) * 2, std::vector<uint8_t>(static_cast<size_t>(size) * 4, 0));
     requested.clear();
@@ -72,29 +72,29 @@ class FakeDriver final : public asio::IAsioDriver {
       infos[i].buffers[1] = memory[static_cast<size_t>(i) * 2 + 1].data();
       if (!infos[i].isInput) requested.push_back(infos[i].channelNum);
     }
-    return asio::ASE_OK;
+    return plat::asio::ASE_OK;
   }
-  asio::ASIOError disposeBuffers() override { return asio::ASE_OK; }
-  asio::ASIOError controlPanel() override { return asio::ASE_NotPresent; }
-  asio::ASIOError outputReady() override { return asio::ASE_NotPresent; }
+  plat::asio::ASIOError disposeBuffers() override { return plat::asio::ASE_OK; }
+  plat::asio::ASIOError controlPanel() override { return plat::asio::ASE_NotPresent; }
+  plat::asio::ASIOError outputReady() override { return plat::asio::ASE_NotPresent; }
 
-  asio::ASIOSampleType type;
+  plat::asio::ASIOSampleType type;
   double rate;
   int32_t outputs;
   const int32_t serial;
   std::vector<double> setRates;
-  const asio::ASIOCallbacks* callbacks = nullptr;
+  const plat::asio::ASIOCallbacks* callbacks = nullptr;
   std::vector<std::vector<uint8_t>> memory;
   std::vector<int32_t> requested;
 };
 
-inline asio::IAsioDriver* createFake() { return new FakeDriver; }
+inline plat::asio::IAsioDriver* createFake() { return new FakeDriver; }
 
 inline constexpr const char* kFakeClass = "{5A1E0000-0000-4000-8000-00000000FA4E}";
 
 // Removes every installed driver entry, so each test lists only its own.
 inline void clearDrivers() {
-  namespace reg = platform::registry;
+  namespace reg = plat::registry;
   reg::HKEY root = nullptr;
   if (reg::openKey(reg::HKEY_LOCAL_MACHINE, "software\\asio", &root) != reg::ERROR_SUCCESS) return;
   char name[reg::kMaxKeyNameLength + 1];

@@ -17,7 +17,7 @@
 namespace host_test {
 
 struct PlayedEvent {
-  dmus::REFERENCE_TIME time;
+  plat::dmus::REFERENCE_TIME time;
   std::vector<uint8_t> bytes;
   bool operator==(const PlayedEvent&) const = default;
 };
@@ -27,18 +27,18 @@ struct FakeChannel {
   std::mutex mutex;
   std::deque<PlayedEvent> incoming;
   std::vector<PlayedEvent> played;
-  sys::Event* notify = nullptr;
+  plat::sys::Event* notify = nullptr;
   bool active = false;
   int opens = 0;
 
-  void feed(dmus::REFERENCE_TIME time, std::vector<uint8_t> bytes) {
+  void feed(plat::dmus::REFERENCE_TIME time, std::vector<uint8_t> bytes) {
     std::lock_guard<std::mutex> held(mutex);
     incoming.push_back({time, std::move(bytes)});
     if (notify) notify->set();
   }
 };
 
-class FakePort final : public dmus::IDirectMusicPort {
+class FakePort final : public plat::dmus::IDirectMusicPort {
  public:
   explicit FakePort(std::shared_ptr<FakeChannel> channel) : channel(std::move(channel)) {}
   HRESULT Activate(bool on) override {
@@ -46,12 +46,12 @@ class FakePort final : public dmus::IDirectMusicPort {
     channel->active = on;
     return S_OK;
   }
-  HRESULT SetReadNotificationHandle(sys::Event* event) override {
+  HRESULT SetReadNotificationHandle(plat::sys::Event* event) override {
     std::lock_guard<std::mutex> held(channel->mutex);
     channel->notify = event;
     return S_OK;
   }
-  HRESULT Read(dmus::MusicBuffer* buffer) override {
+  HRESULT Read(plat::dmus::MusicBuffer* buffer) override {
     std::lock_guard<std::mutex> held(channel->mutex);
     if (channel->incoming.empty()) return S_FALSE;
     while (!channel->incoming.empty()) {
@@ -62,31 +62,31 @@ class FakePort final : public dmus::IDirectMusicPort {
     }
     return S_OK;
   }
-  HRESULT PlayBuffer(dmus::MusicBuffer* buffer) override {
+  HRESULT PlayBuffer(plat::dmus::MusicBuffer* buffer) override {
     std::lock_guard<std::mutex> held(channel->mutex);
     buffer->ResetReadPtr();
-    dmus::REFERENCE_TIME time = 0;
+    plat::dmus::REFERENCE_TIME time = 0;
     uint32_t group = 0, count = 0;
     const uint8_t* data = nullptr;
     while (buffer->GetNextEvent(&time, &group, &count, &data) == S_OK)
       channel->played.push_back({time, std::vector<uint8_t>(data, data + count)});
     return S_OK;
   }
-  HRESULT ThruChannel(uint32_t, uint32_t, uint32_t, uint32_t, dmus::IDirectMusicPort*) override { return E_NOTIMPL; }
+  HRESULT ThruChannel(uint32_t, uint32_t, uint32_t, uint32_t, plat::dmus::IDirectMusicPort*) override { return E_NOTIMPL; }
 
  private:
   std::shared_ptr<FakeChannel> channel;
 };
 
-class FakeDirectMusic final : public dmus::IDirectMusic {
+class FakeDirectMusic final : public plat::dmus::IDirectMusic {
  public:
   // A port as the enumeration lists it; its GUID's first word is its index.
-  dmus::DMUS_PORTCAPS& addPort(const char* name, bool input, bool physical) {
-    dmus::DMUS_PORTCAPS caps{};
+  plat::dmus::DMUS_PORTCAPS& addPort(const char* name, bool input, bool physical) {
+    plat::dmus::DMUS_PORTCAPS caps{};
     caps.dwSize = sizeof caps;
     caps.guidPort = GUID{static_cast<uint32_t>(ports.size() + 1), 0x4641, 0x4B45, {}};
-    caps.dwClass = input ? dmus::DMUS_PC_INPUTCLASS : dmus::DMUS_PC_OUTPUTCLASS;
-    caps.dwType = physical ? dmus::DMUS_PORT_KERNEL_MODE : dmus::DMUS_PORT_USER_MODE_SYNTH;
+    caps.dwClass = input ? plat::dmus::DMUS_PC_INPUTCLASS : plat::dmus::DMUS_PC_OUTPUTCLASS;
+    caps.dwType = physical ? plat::dmus::DMUS_PORT_KERNEL_MODE : plat::dmus::DMUS_PORT_USER_MODE_SYNTH;
     for (size_t i = 0; name[i] && i < 127; ++i) caps.wszDescription[i] = static_cast<char16_t>(name[i]);
     ports.push_back(caps);
     return ports.back();
@@ -99,30 +99,30 @@ class FakeDirectMusic final : public dmus::IDirectMusic {
     return slot;
   }
 
-  HRESULT EnumPort(uint32_t index, dmus::DMUS_PORTCAPS* caps) override {
+  HRESULT EnumPort(uint32_t index, plat::dmus::DMUS_PORTCAPS* caps) override {
     if (index >= ports.size()) return S_FALSE;
     *caps = ports[index];
     return S_OK;
   }
-  HRESULT CreatePort(const GUID& id, dmus::DMUS_PORTPARAMS* parameters, dmus::IDirectMusicPort** out) override {
-    if (!parameters || parameters->dwSize != sizeof(dmus::DMUS_PORTPARAMS) || parameters->dwChannelGroups != 1)
+  HRESULT CreatePort(const GUID& id, plat::dmus::DMUS_PORTPARAMS* parameters, plat::dmus::IDirectMusicPort** out) override {
+    if (!parameters || parameters->dwSize != sizeof(plat::dmus::DMUS_PORTPARAMS) || parameters->dwChannelGroups != 1)
       return E_INVALIDARG;
     auto shared = channel(id);
     ++shared->opens;
     *out = new FakePort(shared);
     return S_OK;
   }
-  HRESULT CreateMusicBuffer(const dmus::DMUS_BUFFERDESC* description, dmus::MusicBuffer** out) override {
-    if (description->dwSize != sizeof(dmus::DMUS_BUFFERDESC)) return E_INVALIDARG;
-    *out = new dmus::MusicBuffer(description->cbBuffer);
+  HRESULT CreateMusicBuffer(const plat::dmus::DMUS_BUFFERDESC* description, plat::dmus::MusicBuffer** out) override {
+    if (description->dwSize != sizeof(plat::dmus::DMUS_BUFFERDESC)) return E_INVALIDARG;
+    *out = new plat::dmus::MusicBuffer(description->cbBuffer);
     return S_OK;
   }
-  HRESULT GetMasterClock(GUID*, dmus::IReferenceClock**) override { return E_NOTIMPL; }
+  HRESULT GetMasterClock(GUID*, plat::dmus::IReferenceClock**) override { return E_NOTIMPL; }
   HRESULT Activate(bool) override { return S_OK; }
   HRESULT SetDirectSound(void*, void*) override { return S_OK; }
   bool TakePortsChanged() override { return std::exchange(portsChanged, false); }
 
-  std::vector<dmus::DMUS_PORTCAPS> ports;
+  std::vector<plat::dmus::DMUS_PORTCAPS> ports;
   bool portsChanged = false;  // the driver's word that ports came or went
   std::mutex channelsMutex;
   std::map<uint32_t, std::shared_ptr<FakeChannel>> channels;

@@ -23,7 +23,7 @@
 
 namespace {
 
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 using host_test::FakeDriver;
 
 struct EngineFixture : ::testing::Test {
@@ -34,7 +34,7 @@ struct EngineFixture : ::testing::Test {
     testing_support::writeFile(server, std::string("x"));
     AsioDriverRegistry::registerClass(host_test::kFakeClass, host_test::createFake);
     ASSERT_TRUE(AsioDriverRegistry::installDriver("Fake", host_test::kFakeClass, server.c_str()));
-    FakeDriver::nextType = asio::ASIOSTFloat32LSB;
+    FakeDriver::nextType = plat::asio::ASIOSTFloat32LSB;
     FakeDriver::nextRate = 44100.0;
     FakeDriver::nextOutputs = 8;
     // Each test starts without what an earlier engine stored.
@@ -66,7 +66,7 @@ struct EngineFixture : ::testing::Test {
 struct AwayDriver {
   static constexpr const char* kClass = "{5A1E0000-0000-4000-8000-0000000A3A70}";
   static inline bool away = true;
-  static asio::IAsioDriver* create() {
+  static plat::asio::IAsioDriver* create() {
     if (!away) return host_test::createFake();
     AsioDriverRegistry::reportOpenFailure("It is away.");
     return nullptr;

@@ -35,13 +35,13 @@
 #ifdef VARNIX_HAS_PLAYER
 namespace {
 
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 
 using host_test::pitchOf;
 
 // Notes the port delivers, with the frames the driver had rendered when each arrived.
 struct FrameMarks final : IMidiEventSink {
-  explicit FrameMarks(asio::NullWavDriver*& driver) : driver(driver) {}
+  explicit FrameMarks(plat::asio::NullWavDriver*& driver) : driver(driver) {}
   void receiveMidiEvent(uint32_t, PEvent* event) override {
     auto* midi = static_cast<PMidiEvent*>(event);
     std::lock_guard<std::mutex> held(mutex);
@@ -56,7 +56,7 @@ struct FrameMarks final : IMidiEventSink {
     std::unique_lock<std::mutex> held(mutex);
     return arrived.wait_for(held, std::chrono::seconds(30), [&] { return ends >= count; });
   }
-  asio::NullWavDriver*& driver;
+  plat::asio::NullWavDriver*& driver;
   std::mutex mutex;
   std::condition_variable arrived;
   std::vector<int64_t> starts;
@@ -65,7 +65,7 @@ struct FrameMarks final : IMidiEventSink {
 };
 
 // The clock's frames, or with `file` those already in the file.
-bool waitForFrames(asio::NullWavDriver& driver, int64_t frames, bool file = false) {
+bool waitForFrames(plat::asio::NullWavDriver& driver, int64_t frames, bool file = false) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while ((file ? driver.framesWritten() : driver.framesRendered()) < frames) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -97,8 +97,8 @@ TEST(HostHarnessTest, NullDriverFreewheelingRendersMidiFileNotesAtTheirPitch) {
   const std::vector<int> keys = {48, 52, 55, 57};  // C3 E3 G3 A3
   const std::string phrase = folder + "/phrase.mid";
   host_test::writeMidiPhrase(phrase, keys, 38, 192, 173);  // one a second from 0.2 s, held 0.9 s
-  mme::loopback::useSequencer(false);
-  ASSERT_TRUE(mme::loopback::addMidiFileInput("Phrase", phrase.c_str()));
+  plat::mme::loopback::useSequencer(false);
+  ASSERT_TRUE(plat::mme::loopback::addMidiFileInput("Phrase", phrase.c_str()));
 
   VstPlug* plug = plugHost.load(0);
   ASSERT_NE(plug, nullptr);
@@ -110,7 +110,7 @@ TEST(HostHarnessTest, NullDriverFreewheelingRendersMidiFileNotesAtTheirPitch) {
   FDefaultPool::instance()->setString(HostAudioEngine::kAudioGroup, HostAudioEngine::kDriverKey, "Null WAV Driver");
   auto engine = std::make_unique<HostAudioEngine>(*plug, plugHost.getTimeInfo(), &receiver);
   ASSERT_TRUE(engine->startAudio());
-  asio::NullWavDriver* driver = dynamic_cast<asio::NullWavDriver*>(engine->getAsioHost()->getDriver());
+  plat::asio::NullWavDriver* driver = dynamic_cast<plat::asio::NullWavDriver*>(engine->getAsioHost()->getDriver());
   ASSERT_NE(driver, nullptr);
 
   // The file plays from the moment its port opens, which the receiver's connection does.
@@ -130,12 +130,12 @@ TEST(HostHarnessTest, NullDriverFreewheelingRendersMidiFileNotesAtTheirPitch) {
   input->disconnect(&marker);
   receiver.storePortChoiceAndClose(&studio);
   plugHost.unloadAll();
-  mme::loopback::removeAll();
-  mme::loopback::useSequencer(true);
+  plat::mme::loopback::removeAll();
+  plat::mme::loopback::useSequencer(true);
   ASSERT_EQ(marks.starts.size(), keys.size());
   // A note sounds from the block after the one in progress when it arrived.
   std::vector<int64_t> starts;
-  for (int64_t frame : marks.starts) starts.push_back(frame + asio::NullWavDriver::kFrames);
+  for (int64_t frame : marks.starts) starts.push_back(frame + plat::asio::NullWavDriver::kFrames);
   starts.push_back(INT64_MAX);
 
   const std::vector<uint8_t> bytes = testing_support::readBytes(wav);
@@ -148,7 +148,7 @@ TEST(HostHarnessTest, NullDriverFreewheelingRendersMidiFileNotesAtTheirPitch) {
     // freewheels while the file plays in real time, so how many frames a note lasts depends on
     // how fast this machine renders just then.
     ASSERT_LT(n, marks.offs.size());
-    const int64_t end = std::min(marks.offs[n] + asio::NullWavDriver::kFrames, starts[n + 1]);
+    const int64_t end = std::min(marks.offs[n] + plat::asio::NullWavDriver::kFrames, starts[n + 1]);
     const int64_t span = end - starts[n];
     const size_t count = static_cast<size_t>(std::min<int64_t>(8192, span / 2));
     ASSERT_GE(count, 2048u) << "key " << keys[n] << " lasted " << span << " frames";

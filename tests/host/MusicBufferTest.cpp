@@ -12,15 +12,15 @@ namespace {
 using MidiBytes = std::vector<uint8_t>;
 
 struct Event {
-  dmus::REFERENCE_TIME time;
+  plat::dmus::REFERENCE_TIME time;
   uint32_t group;
   MidiBytes bytes;
   bool operator==(const Event&) const = default;
 };
 
-std::vector<Event> readAll(dmus::MusicBuffer& buffer) {
+std::vector<Event> readAll(plat::dmus::MusicBuffer& buffer) {
   std::vector<Event> out;
-  dmus::REFERENCE_TIME time = 0;
+  plat::dmus::REFERENCE_TIME time = 0;
   uint32_t group = 0, count = 0;
   const uint8_t* data = nullptr;
   while (buffer.GetNextEvent(&time, &group, &count, &data) == S_OK) out.push_back({time, group, MidiBytes(data, data + count)});
@@ -28,7 +28,7 @@ std::vector<Event> readAll(dmus::MusicBuffer& buffer) {
 }
 
 TEST(MusicBufferTest, EventsReadBackAsPacked) {
-  dmus::MusicBuffer buffer;
+  plat::dmus::MusicBuffer buffer;
   ASSERT_EQ(buffer.PackStructured(10'000'100, 1, 0x00643C90), S_OK);  // note-on: 3 bytes
   ASSERT_EQ(buffer.PackStructured(10'000'200, 1, 0x000005C0), S_OK);  // program change: 2
   ASSERT_EQ(buffer.PackStructured(10'000'300, 1, 0x000000F8), S_OK);  // clock: 1
@@ -51,11 +51,11 @@ TEST(MusicBufferTest, EventsReadBackAsPacked) {
 }
 
 TEST(MusicBufferTest, FullBufferRefusesTheEventAndKeepsTheRest) {
-  dmus::MusicBuffer buffer(64);
+  plat::dmus::MusicBuffer buffer(64);
   const MidiBytes block(17, 0x11);
   EXPECT_EQ(buffer.PackUnstructured(5, 0, static_cast<uint32_t>(block.size()), block.data()), S_OK);  // 48 bytes
-  EXPECT_EQ(buffer.PackStructured(6, 0, 0x90), dmus::DMUS_E_BUFFER_FULL);
-  EXPECT_EQ(buffer.PackUnstructured(7, 0, 0, nullptr), dmus::DMUS_E_BUFFER_FULL);
+  EXPECT_EQ(buffer.PackStructured(6, 0, 0x90), plat::dmus::DMUS_E_BUFFER_FULL);
+  EXPECT_EQ(buffer.PackUnstructured(7, 0, 0, nullptr), plat::dmus::DMUS_E_BUFFER_FULL);
   EXPECT_EQ(readAll(buffer), (std::vector<Event>{{5, 0, block}}));
 }
 

@@ -64,7 +64,7 @@ TEST(PDirectMusicDeviceTest, EnumerationRules) {
   music->addPort("system:midi_capture_1", true, true);
   music->addPort("Ruxel Hub", true, true).dwMaxAudioChannels = 2;         // taken despite its audio
   music->addPort("Synth with audio", true, true).dwMaxAudioChannels = 2;  // skipped
-  music->addPort("Wave port", false, true).dwFlags = dmus::DMUS_PC_WAVE;  // skipped
+  music->addPort("Wave port", false, true).dwFlags = plat::dmus::DMUS_PC_WAVE;  // skipped
   music->addPort("system:midi_playback_1", false, true);
   music->addPort("system:midi_capture_1 (copy)", true, false);  // a duplicate of a physical port
   music->addPort("Ruxel Hub 2", true, false);                   // Ruxel ports only in the first pass
@@ -78,7 +78,7 @@ TEST(PDirectMusicDeviceTest, EnumerationRules) {
   EXPECT_TRUE(device.findOutputPortByName("Keyboard:out")->getPortID(id));
 
   device.setIgnorePortFilter(true);
-  dmus::DMUS_PORTCAPS copy = music->ports[5];
+  plat::dmus::DMUS_PORTCAPS copy = music->ports[5];
   device.takePort(copy, 1);
   EXPECT_EQ(device.countOutputPorts(nullptr), 4);
 }
@@ -125,7 +125,7 @@ TEST(PDirectMusicDeviceTest, InputBufferEventsBecomeEvents) {
   socket.connect(&sink);
   struct Case {
     Bytes bytes;
-    dmus::REFERENCE_TIME time;
+    plat::dmus::REFERENCE_TIME time;
   };
   const Case fed[] = {
       {{0xF0, 0x43, 0x10}, 20'000'000}, {{0x4C, 0x00, 0xF7}, 20'000'100},  // one message over two events
@@ -215,16 +215,16 @@ TEST(PDirectMusicDeviceTest, UpdatePriorityClampsAndKeepsAnEqualLevel) {
   FMessage update("UpdatePriority");
   EXPECT_EQ(device.handleMessage(update), 1);
   EXPECT_EQ(device.getPriorityLevel(), 3);
-  EXPECT_EQ(device.getWorkerPriority(), sys::kPriorityAboveNormal);
+  EXPECT_EQ(device.getWorkerPriority(), plat::sys::kPriorityAboveNormal);
   FDefaultPool::instance()->setInt(PDirectMusicDevice::kPriorityGroup, "AudioPriority", 3);
   EXPECT_EQ(device.handleMessage(update), 1);
-  EXPECT_EQ(device.getWorkerPriority(), sys::kPriorityAboveNormal);
+  EXPECT_EQ(device.getWorkerPriority(), plat::sys::kPriorityAboveNormal);
   // A broadcast is handled as its message, without the message's attributes.
   FDefaultPool::instance()->setInt(PDirectMusicDevice::kPriorityGroup, "AudioPriority", 2);
   FMessage broadcast("Broadcast");
   broadcast.setObject("Message", new FMessage("UpdatePriority"), true);
   EXPECT_EQ(device.handleMessage(broadcast), 1);
-  EXPECT_EQ(device.getWorkerPriority(), sys::kPriorityHighest);
+  EXPECT_EQ(device.getWorkerPriority(), plat::sys::kPriorityHighest);
   FMessage thru("ConnectMidiThru");
   EXPECT_EQ(device.handleMessage(thru), 0);
   device.stop();

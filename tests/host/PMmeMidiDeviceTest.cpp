@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace loop = mme::loopback;
+namespace loop = plat::mme::loopback;
 using Bytes = std::vector<uint8_t>;
 
 struct Received {
@@ -114,7 +114,7 @@ TEST_F(MmeLoopbackTest, InputsArriveStampedOnTheReaderThread) {
 
   // With the system time the stamp is the moment of the callback, whatever the port says.
   device.setUseSystemTimestamp(true);
-  const double before = mme::timeGetTime() / 1000.0;
+  const double before = plat::mme::timeGetTime() / 1000.0;
   ASSERT_TRUE(loop::feed("Keys", {0x80, 60, 0}, 1500));
   ASSERT_TRUE(loop::waitDelivered(5000));
   const std::vector<Received> stamped = inbox.take();
@@ -192,7 +192,7 @@ TEST_F(MmeLoopbackTest, SysexOutputLeavesInBlocksAndOtherMessagesWait) {
   clock->release();
   EXPECT_EQ(loop::takeWritten("Synth"), std::vector<Bytes>{{0xF8}});
 
-  const double now = mme::timeGetTime() / 1000.0;
+  const double now = plat::mme::timeGetTime() / 1000.0;
   socket->processUntil(now);
   socket->processUntil(now);
   written = loop::takeWritten("Synth");
@@ -228,7 +228,7 @@ TEST_F(MmeLoopbackTest, TimedOutputLeavesFromTheTimerThread) {
   ASSERT_NE(socket, nullptr);
   ASSERT_TRUE(device.start());
   ASSERT_TRUE(device.isTimerRunning());
-  PMidiEvent* on = timed(new PMidiEvent(0x90, 67, 80), mme::timeGetTime() / 1000.0 + 0.05);
+  PMidiEvent* on = timed(new PMidiEvent(0x90, 67, 80), plat::mme::timeGetTime() / 1000.0 + 0.05);
   on->addFlags(PMidiFlags::kNoNoteOff);
   socket->receiveEvent(on);
   on->release();

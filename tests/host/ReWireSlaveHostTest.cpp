@@ -33,7 +33,7 @@
 
 namespace {
 
-namespace rw = platform::rewire;
+namespace rw = plat::rewire;
 using rewire_bridge::ReWireBridgeServer;
 
 // Polls `done` (running `step` between tries) until it holds or the time is up.
@@ -504,7 +504,7 @@ TEST_F(ReWireSlaveHostTest, OpenFailsForEachMissingPieceAndTheNormalModeCloseSti
   }
   // Without a mixer the device library beside the program was registered for the next one.
   EXPECT_NE(rw::firstRegisteredDevicePath().find("/VarnixReWire.so"), std::string::npos);
-  platform::rewire::unregisterDevice("VarnixReWire");
+  plat::rewire::unregisterDevice("VarnixReWire");
 }
 
 TEST_F(ReWireSlaveHostTest, CloseTellsTheDeviceAndEndsTheWorker) {

@@ -22,13 +22,13 @@ struct Payload {
 };
 
 void allocateInsideABlock() {
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   kept = new Payload;
 }
 
 void allocateArrayInsideANestedBlock() {
-  sys::AudioBlockScope outer;
-  { sys::AudioBlockScope inner; }
+  plat::sys::AudioBlockScope outer;
+  { plat::sys::AudioBlockScope inner; }
   // The inner block has ended; the outer one still holds.
   kept = new (std::nothrow) float[64];
 }
@@ -36,7 +36,7 @@ void allocateArrayInsideANestedBlock() {
 // Frees what the test allocated before, so no compiler can pair the two and drop both.
 void freeInsideABlock() {
   Payload* payload = static_cast<Payload*>(kept);
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   delete payload;
 }
 
@@ -56,7 +56,7 @@ TEST(AllocationTrap, CatchesEveryFormOfAllocationAndReleaseInsideABlock) {
   kept = new Payload;
   EXPECT_NONFATAL_FAILURE(freeInsideABlock(), "operator delete inside an audio block");
   EXPECT_EQ(testing_support::allocationTrapHits(), before + 3);
-  EXPECT_FALSE(sys::inAudioBlock());
+  EXPECT_FALSE(plat::sys::inAudioBlock());
 }
 
 // Whether this build runs under a sanitizer, whose allocator then reports malloc and free.
@@ -74,20 +74,20 @@ constexpr bool kSanitized =
 #endif
 
 void mallocInsideABlock() {
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   kept = std::malloc(24);
 }
 
 void freeMallocInsideABlock() {
   void* memory = kept;
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   std::free(memory);
 }
 
 std::mutex shared;
 
 void lockInsideABlock() {
-  sys::AudioBlockScope block;
+  plat::sys::AudioBlockScope block;
   shared.lock();
   shared.unlock();
 }
@@ -124,8 +124,8 @@ TEST(AllocationTrap, OnlyTheThreadInsideABlockIsTrapped) {
     stage.store(2);
   });
   {
-    sys::AudioBlockScope block;
-    EXPECT_TRUE(sys::inAudioBlock());
+    plat::sys::AudioBlockScope block;
+    EXPECT_TRUE(plat::sys::inAudioBlock());
     stage.store(1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (stage.load() != 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();

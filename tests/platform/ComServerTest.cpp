@@ -9,22 +9,22 @@
 
 namespace {
 
-using namespace platform::registry;
+using namespace plat::registry;
 
 constexpr GUID kId = {0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 
 TEST(ComServer, ClassIdsRoundTripThroughText) {
   char text[39];
-  com::guidToString(kId, text);
+  plat::com::guidToString(kId, text);
   EXPECT_STREQ(text, "{12345678-9ABC-DEF0-0123-456789ABCDEF}");
   GUID back{};
-  ASSERT_TRUE(com::guidFromString(text, &back));
+  ASSERT_TRUE(plat::com::guidFromString(text, &back));
   EXPECT_TRUE(isEqualGUID(back, kId));
-  ASSERT_TRUE(com::guidFromString("12345678-9abc-def0-0123-456789abcdef", &back));
+  ASSERT_TRUE(plat::com::guidFromString("12345678-9abc-def0-0123-456789abcdef", &back));
   EXPECT_TRUE(isEqualGUID(back, kId));
   for (const char* bad : {"", "{12345678-9ABC-DEF0-0123-456789ABCDEF", "{12345678-9ABC-DEF0-0123-456789ABCDEG}",
                           "{12345678-9ABC-DEF00123-456789ABCDEF}", "{12345678-9ABC-DEF0-0123-456789ABCDEF}x"})
-    EXPECT_FALSE(com::guidFromString(bad, &back)) << bad;
+    EXPECT_FALSE(plat::com::guidFromString(bad, &back)) << bad;
   char16_t* wide = nullptr;
   ASSERT_EQ(StringFromCLSID(kId, &wide), S_OK);
   EXPECT_EQ(std::u16string(wide), u"{12345678-9ABC-DEF0-0123-456789ABCDEF}");
@@ -36,9 +36,9 @@ TEST(ComServer, ClassIdsRoundTripThroughText) {
 }
 
 struct Thing final : IUnknown {
-  com::RefCount refs;
-  Thing() { com::serverObjectCreated(); }
-  ~Thing() { com::serverObjectDestroyed(); }
+  plat::com::RefCount refs;
+  Thing() { plat::com::serverObjectCreated(); }
+  ~Thing() { plat::com::serverObjectDestroyed(); }
   HRESULT queryInterface(const GUID& iid, void** object) override {
     if (!isEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
     *object = this;
@@ -54,12 +54,12 @@ struct Thing final : IUnknown {
 };
 
 TEST(ComServer, FactoriesCreateAndCountTheirObjects) {
-  const int32_t before = com::serverObjectCount();
-  auto* factory = new com::ClassFactory([](HRESULT* r) -> IUnknown* {
+  const int32_t before = plat::com::serverObjectCount();
+  auto* factory = new plat::com::ClassFactory([](HRESULT* r) -> IUnknown* {
     *r = S_OK;
     return new Thing();
   });
-  EXPECT_EQ(com::serverObjectCount(), before + 1);
+  EXPECT_EQ(plat::com::serverObjectCount(), before + 1);
   IUnknown* thing = nullptr;
   Thing outer;
   EXPECT_EQ(factory->createInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&thing)), CLASS_E_NOAGGREGATION);
@@ -69,17 +69,17 @@ TEST(ComServer, FactoriesCreateAndCountTheirObjects) {
   EXPECT_EQ(other, nullptr);
   factory->lockServer(1);
   factory->release();
-  EXPECT_EQ(com::serverObjectCount(), before + 3);  // outer, thing and the lock
+  EXPECT_EQ(plat::com::serverObjectCount(), before + 3);  // outer, thing and the lock
   thing->release();
-  auto* none = new com::ClassFactory(nullptr);
+  auto* none = new plat::com::ClassFactory(nullptr);
   EXPECT_EQ(none->createInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&other)), CLASS_E_CLASSNOTAVAILABLE);
   none->lockServer(0);
   none->release();
-  EXPECT_EQ(com::serverObjectCount(), before + 1);  // outer until the end of the test
+  EXPECT_EQ(plat::com::serverObjectCount(), before + 1);  // outer until the end of the test
 }
 
 TEST(ComServer, ClassesRegisterAndLeaveWithTheirWholeTree) {
-  ASSERT_EQ(com::registerInprocServer(kId, "Thing", "/opt/lib/thing.so"), S_OK);
+  ASSERT_EQ(plat::com::registerInprocServer(kId, "Thing", "/opt/lib/thing.so"), S_OK);
   HKEY key = nullptr;
   ASSERT_EQ(openKey(HKEY_CLASSES_ROOT, "CLSID\\{12345678-9ABC-DEF0-0123-456789ABCDEF}\\InprocServer32", &key),
             ERROR_SUCCESS);
@@ -90,9 +90,9 @@ TEST(ComServer, ClassesRegisterAndLeaveWithTheirWholeTree) {
   closeKey(key);
   ASSERT_EQ(createKey(HKEY_CLASSES_ROOT, "CLSID\\{12345678-9ABC-DEF0-0123-456789ABCDEF}\\A\\B\\C", &key), ERROR_SUCCESS);
   closeKey(key);
-  EXPECT_EQ(com::unregisterInprocServer(kId), S_OK);
+  EXPECT_EQ(plat::com::unregisterInprocServer(kId), S_OK);
   EXPECT_EQ(openKey(HKEY_CLASSES_ROOT, "CLSID\\{12345678-9ABC-DEF0-0123-456789ABCDEF}", &key), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(com::unregisterInprocServer(kId), S_OK);  // already gone
+  EXPECT_EQ(plat::com::unregisterInprocServer(kId), S_OK);  // already gone
 }
 
 }  // namespace

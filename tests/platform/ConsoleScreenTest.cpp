@@ -49,7 +49,7 @@ TEST(ConsoleScreenTest, TerminalGetsColoursAndCursorMovesAsAnsiSequences) {
   size.ws_row = 10;
   ASSERT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
 
-  con::TerminalScreen screen(slave, slave);
+  plat::con::TerminalScreen screen(slave, slave);
   EXPECT_TRUE(screen.isTerminal());
   int32_t width = 0;
   int32_t height = 0;
@@ -94,7 +94,7 @@ TEST(ConsoleScreenTest, TerminalGetsColoursAndCursorMovesAsAnsiSequences) {
 TEST(ConsoleScreenTest, OutputThatIsNoTerminalGetsOnlyText) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
-  con::TerminalScreen screen(pipeFds[1], -1);
+  plat::con::TerminalScreen screen(pipeFds[1], -1);
   EXPECT_FALSE(screen.isTerminal());
   screen.write("plain", 5, 4);
   screen.setCursor(1, 1);
@@ -112,7 +112,7 @@ TEST(ConsoleScreenTest, OutputThatIsNoTerminalGetsOnlyText) {
 }
 
 TEST(ConsoleScreenTest, MemoryScreenWrapsScrollsAndDecodes) {
-  con::MemoryScreen screen(4, 2);
+  plat::con::MemoryScreen screen(4, 2);
   screen.write("abcdef", 6, 1);
   EXPECT_EQ(screen.rowText(0), "abcd");
   EXPECT_EQ(screen.rowText(1), "ef");

@@ -21,23 +21,23 @@ bool isFolder(const std::string& path, mode_t* mode = nullptr) {
 TEST(MakeFolder, MakesEveryMissingLevelPrivateAndAcceptsExistingOnes) {
   const std::string root = testing_support::makeTempFolder("mkdir");
   const std::string deep = root + "/a/b//c/";
-  ASSERT_TRUE(platform::makeFolder(deep));
+  ASSERT_TRUE(plat::sys::makeFolder(deep));
   mode_t mode = 0;
   ASSERT_TRUE(isFolder(root + "/a/b/c", &mode));
   EXPECT_EQ(mode & 077, 0u) << "settings folders must not be readable by others";
-  EXPECT_TRUE(platform::makeFolder(deep));
-  EXPECT_TRUE(platform::makeFolder(root));
+  EXPECT_TRUE(plat::sys::makeFolder(deep));
+  EXPECT_TRUE(plat::sys::makeFolder(root));
 }
 
 TEST(MakeFolder, RefusesEmptyPathsAndFilesInTheWay) {
-  EXPECT_FALSE(platform::makeFolder(""));
+  EXPECT_FALSE(plat::sys::makeFolder(""));
   const std::string root = testing_support::makeTempFolder("mkdir");
   const std::string file = root + "/plain";
   std::FILE* made = std::fopen(file.c_str(), "w");
   ASSERT_NE(made, nullptr);
   std::fclose(made);
-  EXPECT_FALSE(platform::makeFolder(file));
-  EXPECT_FALSE(platform::makeFolder(file + "/below"));
+  EXPECT_FALSE(plat::sys::makeFolder(file));
+  EXPECT_FALSE(plat::sys::makeFolder(file + "/below"));
   EXPECT_FALSE(isFolder(file + "/below"));
 }
 

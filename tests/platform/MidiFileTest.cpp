@@ -28,9 +28,9 @@ TEST(MidiFileTest, MessagesInTimeOrderWithTempoChanges) {
   const Bytes first = {0x00, 0x90, 60, 100,  0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,  0x00, 0xF0, 0x02, 0x7E, 0xF7,
                        0x60, 60,   0,   0x00, 0xFF, 0x2F, 0x00};
   const Bytes second = {0x81, 0x40, 0xC3, 0x05};  // tick 192: a program change, one data byte
-  std::vector<sys::MidiFileMessage> got;
+  std::vector<plat::sys::MidiFileMessage> got;
   const Bytes file = smf(96, {first, second});
-  ASSERT_TRUE(sys::parseMidiFile(file.data(), file.size(), got));
+  ASSERT_TRUE(plat::sys::parseMidiFile(file.data(), file.size(), got));
   ASSERT_EQ(got.size(), 3u);
   struct Expected {
     double seconds;
@@ -51,8 +51,8 @@ TEST(MidiFileTest, RefusesWhatIsNoTickFile) {
   const Bytes zeroDivision = smf(0, {notes});
   const Bytes dataFirst = smf(96, {{0x00, 60, 100}});
   for (const Bytes& file : {noHeader, smpte, zeroDivision, dataFirst, Bytes{'M', 'T', 'h', 'd'}}) {
-    std::vector<sys::MidiFileMessage> got = {{1.0, {0x90, 1, 1}}};
-    EXPECT_FALSE(sys::parseMidiFile(file.data(), file.size(), got));
+    std::vector<plat::sys::MidiFileMessage> got = {{1.0, {0x90, 1, 1}}};
+    EXPECT_FALSE(plat::sys::parseMidiFile(file.data(), file.size(), got));
     EXPECT_TRUE(got.empty());
   }
 }

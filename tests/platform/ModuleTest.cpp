@@ -15,33 +15,33 @@ bool loaded(const char* path) {
 }  // namespace
 
 TEST(Module, LoadsOnlyByAbsolutePathAndAnswersItsSymbols) {
-  EXPECT_EQ(sys::loadModule("libc.so.6"), nullptr);
-  EXPECT_EQ(sys::loadModule(nullptr), nullptr);
-  void* module = sys::loadModule(VARNIX_TEST_PLAIN_MODULE_PATH);
+  EXPECT_EQ(plat::sys::loadModule("libc.so.6"), nullptr);
+  EXPECT_EQ(plat::sys::loadModule(nullptr), nullptr);
+  void* module = plat::sys::loadModule(VARNIX_TEST_PLAIN_MODULE_PATH);
   ASSERT_NE(module, nullptr);
-  auto answer = reinterpret_cast<int (*)()>(sys::findSymbol(module, "PlainModuleAnswer"));
+  auto answer = reinterpret_cast<int (*)()>(plat::sys::findSymbol(module, "PlainModuleAnswer"));
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 42);
-  EXPECT_EQ(sys::findSymbol(module, "NoSuchSymbol"), nullptr);
-  sys::freeModule(module);
+  EXPECT_EQ(plat::sys::findSymbol(module, "NoSuchSymbol"), nullptr);
+  plat::sys::freeModule(module);
 }
 
 TEST(Module, AModuleKeptResidentOutlivesItsLastUnload) {
   const char* path = VARNIX_TEST_PLAIN_MODULE_PATH;
-  void* module = sys::loadModule(path);
+  void* module = plat::sys::loadModule(path);
   ASSERT_NE(module, nullptr);
-  sys::freeModule(module);
+  plat::sys::freeModule(module);
   ASSERT_FALSE(loaded(path));  // an ordinary module goes with its last unload
 
-  module = sys::loadModule(path);
+  module = plat::sys::loadModule(path);
   ASSERT_NE(module, nullptr);
-  const void* inside = sys::findSymbol(module, "PlainModuleAnswer");
+  const void* inside = plat::sys::findSymbol(module, "PlainModuleAnswer");
   ASSERT_NE(inside, nullptr);
-  EXPECT_TRUE(sys::keepModuleResident(inside));
-  sys::freeModule(module);
+  EXPECT_TRUE(plat::sys::keepModuleResident(inside));
+  plat::sys::freeModule(module);
   EXPECT_TRUE(loaded(path));
   // Its code is still there to be called through an address taken before.
   EXPECT_EQ(reinterpret_cast<int (*)()>(const_cast<void*>(inside))(), 42);
 
-  EXPECT_FALSE(sys::keepModuleResident(nullptr));
+  EXPECT_FALSE(plat::sys::keepModuleResident(nullptr));
 }

@@ -12,7 +12,7 @@
 
 #include "tests/common/TestFolders.h"
 
-using namespace platform::registry;
+using namespace plat::registry;
 
 namespace {
 

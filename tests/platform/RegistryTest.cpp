@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using namespace platform::registry;
+using namespace plat::registry;
 
 namespace {
 

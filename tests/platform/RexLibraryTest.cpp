@@ -4,7 +4,7 @@
 #include "platform/rex/RexLibrary.h"
 #include "tests/common/FakeRexLibrary.h"
 
-namespace rex = platform::rex;
+namespace rex = plat::rex;
 
 TEST(RexLibrary, MissingByDefaultAndReboundByTests) {
   EXPECT_EQ(rex::library().load(), rex::kNotAvailable);

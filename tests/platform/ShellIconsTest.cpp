@@ -9,7 +9,7 @@
 
 #include "tests/common/TestFolders.h"
 
-namespace sh = platform::shell;
+namespace sh = plat::shell;
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "tests/common/TestFolders.h"
 
-namespace sh = platform::shell;
+namespace sh = plat::shell;
 
 namespace {
 

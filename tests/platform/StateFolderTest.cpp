@@ -30,18 +30,18 @@ TEST(StateFolder, PrefersVarnixHomeThenXdgThenHome) {
   {
     ScopedEnv v("VARNIX_HOME", "/tmp/vh");
     ScopedEnv x("XDG_CONFIG_HOME", "/tmp/xdg");
-    EXPECT_EQ(platform::stateFolder(), "/tmp/vh");
+    EXPECT_EQ(plat::sys::stateFolder(), "/tmp/vh");
   }
   {
     ScopedEnv v("VARNIX_HOME", "");
     ScopedEnv x("XDG_CONFIG_HOME", "/tmp/xdg");
-    EXPECT_EQ(platform::stateFolder(), "/tmp/xdg/Quillmark");
+    EXPECT_EQ(plat::sys::stateFolder(), "/tmp/xdg/Quillmark");
   }
   {
     ScopedEnv v("VARNIX_HOME", nullptr);
     ScopedEnv x("XDG_CONFIG_HOME", nullptr);
     ScopedEnv h("HOME", "/home/someone");
-    EXPECT_EQ(platform::stateFolder(), "/home/someone/.config/Quillmark");
+    EXPECT_EQ(plat::sys::stateFolder(), "/home/someone/.config/Quillmark");
   }
 }
 

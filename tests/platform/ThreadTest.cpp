@@ -10,22 +10,22 @@
 namespace {
 
 struct Probe {
-  sys::Event release;
+  plat::sys::Event release;
   std::atomic<uint32_t> seenId{0};
 };
 
 void holdUntilReleased(void* raw) {
   auto* probe = static_cast<Probe*>(raw);
-  probe->seenId = sys::currentThreadId();
+  probe->seenId = plat::sys::currentThreadId();
   probe->release.wait();
 }
 
 TEST(ConcurrentSysThread, StartsJoinsWithTimeoutAndKnowsItsId) {
   Probe probe;
-  sys::Thread thread;
+  plat::sys::Thread thread;
   ASSERT_TRUE(thread.start(&holdUntilReleased, &probe));
   EXPECT_NE(thread.id(), 0u);
-  EXPECT_NE(thread.id(), sys::currentThreadId());
+  EXPECT_NE(thread.id(), plat::sys::currentThreadId());
   EXPECT_FALSE(thread.join(0));
   EXPECT_FALSE(thread.join(10));
   probe.release.set();
@@ -36,8 +36,8 @@ TEST(ConcurrentSysThread, StartsJoinsWithTimeoutAndKnowsItsId) {
 
 TEST(ConcurrentSysThread, PriorityValuesAndAffinity) {
   Probe probe;
-  sys::Thread thread;
-  EXPECT_FALSE(thread.setPriority(sys::kPriorityNormal));  // no thread yet
+  plat::sys::Thread thread;
+  EXPECT_FALSE(thread.setPriority(plat::sys::kPriorityNormal));  // no thread yet
   ASSERT_TRUE(thread.start(&holdUntilReleased, &probe));
   for (int32_t value : {-2, -1, 0, 1, 2, 15}) {
     EXPECT_TRUE(thread.setPriority(value)) << value;  // refused raises fall back quietly
@@ -46,7 +46,7 @@ TEST(ConcurrentSysThread, PriorityValuesAndAffinity) {
   EXPECT_FALSE(thread.setPriority(3));
   EXPECT_EQ(thread.getPriority(), 15);
 
-  const uint64_t processMask = sys::processAffinityMask();
+  const uint64_t processMask = plat::sys::processAffinityMask();
   ASSERT_NE(processMask, 0u);
   const uint64_t lowest = processMask & (~processMask + 1);
   EXPECT_TRUE(thread.setAffinity(lowest));
@@ -57,12 +57,12 @@ TEST(ConcurrentSysThread, PriorityValuesAndAffinity) {
 }
 
 TEST(SysThread, NiceValuesFollowThePriorityOrder) {
-  EXPECT_GT(sys::niceValueOf(-2), sys::niceValueOf(-1));
-  EXPECT_GT(sys::niceValueOf(-1), sys::niceValueOf(0));
-  EXPECT_EQ(sys::niceValueOf(0), 0);
-  EXPECT_GT(sys::niceValueOf(0), sys::niceValueOf(1));
-  EXPECT_GT(sys::niceValueOf(1), sys::niceValueOf(2));
-  EXPECT_GT(sys::niceValueOf(2), sys::niceValueOf(15));
+  EXPECT_GT(plat::sys::niceValueOf(-2), plat::sys::niceValueOf(-1));
+  EXPECT_GT(plat::sys::niceValueOf(-1), plat::sys::niceValueOf(0));
+  EXPECT_EQ(plat::sys::niceValueOf(0), 0);
+  EXPECT_GT(plat::sys::niceValueOf(0), plat::sys::niceValueOf(1));
+  EXPECT_GT(plat::sys::niceValueOf(1), plat::sys::niceValueOf(2));
+  EXPECT_GT(plat::sys::niceValueOf(2), plat::sys::niceValueOf(15));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr
     // A record that would grow the list inside an audio block is dropped: a host's audio thread
     // must not allocate on the plug-in's behalf, and how many blocks a test plays depends on the
     // machine's speed.
-    if (calls.size() < calls.capacity() || !sys::inAudioBlock()) {
+    if (calls.size() < calls.capacity() || !plat::sys::inAudioBlock()) {
       calls.push_back(call);
     } else {
       ++droppedCalls;

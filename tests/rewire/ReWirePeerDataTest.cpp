@@ -15,7 +15,7 @@
 namespace {
 
 namespace pd = rewire_peer_data;
-namespace rw = platform::rewire;
+namespace rw = plat::rewire;
 
 std::map<std::string, std::vector<uint8_t>> seeds() {
   std::map<std::string, std::vector<uint8_t>> out;

@@ -13,7 +13,7 @@
 
 namespace rewire_test {
 
-namespace rw = platform::rewire;
+namespace rw = plat::rewire;
 
 // Polls `done` (running `step` between tries) until it holds; the minute's cap ends only a hung run.
 inline bool waitFor(const std::function<bool()>& done, const std::function<void()>& step = [] {}) {

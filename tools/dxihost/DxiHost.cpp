@@ -43,7 +43,7 @@
 
 namespace {
 
-using namespace platform::registry;
+using namespace plat::registry;
 
 constexpr uint32_t kRate = 44100;
 constexpr int32_t kFrames = 1024;
@@ -164,7 +164,7 @@ bool findClass(const std::string& library, GUID* id) {
     DWORD pathSize = sizeof path, type = 0;
     if (queryValue(server, nullptr, &type, reinterpret_cast<uint8_t*>(path), &pathSize) == ERROR_SUCCESS &&
         library == path)
-      found = com::guidFromString(name, id);
+      found = plat::com::guidFromString(name, id);
     closeKey(server);
   }
   closeKey(root);
@@ -212,7 +212,7 @@ bool registeredClass(const std::string& library, GUID* classId) {
 // A new filter of the class, made through the library's class object; false (told) when it
 // cannot be made.
 bool makeFilter(void* module, const GUID& classId, Ref<IBaseFilter>& filter) {
-  const auto getClassObject = reinterpret_cast<dshow::GetClassObjectFunction>(dlsym(module, "DllGetClassObject"));
+  const auto getClassObject = reinterpret_cast<plat::dshow::GetClassObjectFunction>(dlsym(module, "DllGetClassObject"));
   Ref<IClassFactory> factory;
   if (getClassObject && SUCCEEDED(getClassObject(classId, IID_IClassFactory, factory.out())) &&
       SUCCEEDED(factory.p->createInstance(nullptr, IID_IBaseFilter, filter.out())))
@@ -226,13 +226,13 @@ int render(void* module, const Options& o) {
   Ref<IBaseFilter> filter;
   if (!registeredClass(o.library, &classId) || !makeFilter(module, classId, filter)) return 1;
   char classText[39];
-  com::guidToString(classId, classText);
+  plat::com::guidToString(classId, classText);
   std::printf("filter   %s, %d pins\n", classText, filter.p->pinCount());
 
-  auto* graph = new dshow::FilterGraph();
-  auto* source = new dshow::SilentSource(2, kRate, kFrames);
-  auto* sink = new dshow::CaptureSink();
-  auto* host = new dshow::FakeDxiHost();
+  auto* graph = new plat::dshow::FilterGraph();
+  auto* source = new plat::dshow::SilentSource(2, kRate, kFrames);
+  auto* sink = new plat::dshow::CaptureSink();
+  auto* host = new plat::dshow::FakeDxiHost();
   int rc = 1;
   Ref<IDxiSynth> synth;
   graph->addFilter(source, u"Silence");
@@ -251,9 +251,9 @@ int render(void* module, const Options& o) {
     synth.p->start(0);
     std::vector<DxiHostEvent> events;
     for (size_t i = 0; i < o.notes.size(); ++i)
-      events.push_back(dshow::dxiNote(static_cast<int32_t>(i) * kTicksPerSecond, 0, static_cast<uint8_t>(o.notes[i]),
+      events.push_back(plat::dshow::dxiNote(static_cast<int32_t>(i) * kTicksPerSecond, 0, static_cast<uint8_t>(o.notes[i]),
                                       100, kTicksPerSecond / 2));
-    auto* list = new dshow::DxiEventList(events);
+    auto* list = new plat::dshow::DxiEventList(events);
     synth.p->hostEvents(0, list);
     list->release();
     const double seconds = o.seconds > 0.0 ? o.seconds : static_cast<double>(o.notes.size()) + 1.0;
@@ -282,7 +282,7 @@ int render(void* module, const Options& o) {
     }
     if (rc == 0 && !o.state.empty()) {
       Ref<IPersistStream> persist;
-      IStream* file = dshow::openFileStream(o.state.c_str(), true);
+      IStream* file = plat::dshow::openFileStream(o.state.c_str(), true);
       if (!file || FAILED(filter.p->queryInterface(IID_IPersistStream, persist.out())) ||
           FAILED(persist.p->save(file, true))) {
         std::fprintf(stderr, "DxiHost: cannot write the state to %s\n", o.state.c_str());
@@ -422,20 +422,20 @@ int showPage(void* module, const Options& o) {
   }
   Ref<IBaseFilter> filter;
   if (!makeFilter(module, classId, filter)) return 1;
-  const auto getClassObject = reinterpret_cast<dshow::GetClassObjectFunction>(dlsym(module, "DllGetClassObject"));
+  const auto getClassObject = reinterpret_cast<plat::dshow::GetClassObjectFunction>(dlsym(module, "DllGetClassObject"));
   // The library started its window layer with the filter; our handler goes in front of its own.
   nextErrorHandler = XSetErrorHandler(&countXError);
 
   PageFrame shown;
   shownFrame = &shown;
   int rc = 1;
-  auto* site = new dshow::PageSite();
+  auto* site = new plat::dshow::PageSite();
   HRESULT r = E_FAIL;
   IPropertyPage* page = nullptr;
   IMessagePump* pump = nullptr;
   if (!registerFrameClasses()) {
     std::fprintf(stderr, "DxiHost: the frame's window classes could not be registered\n");
-  } else if ((page = dshow::createFilterPage(filter.p, getClassObject, site, &r)) == nullptr) {
+  } else if ((page = plat::dshow::createFilterPage(filter.p, getClassObject, site, &r)) == nullptr) {
     std::fprintf(stderr, "DxiHost: the property page could not be made (0x%08X)\n", static_cast<uint32_t>(r));
   } else {
     PROPPAGEINFO info{};

@@ -30,7 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 
 constexpr const char* kProgram = "VarnixHostRender";
 constexpr int kKeys[] = {48, 52, 55, 57};  // C3 E3 G3 A3
@@ -42,7 +42,7 @@ void note(HostMidiReceiver& receiver, int status, int key, int velocity) {
   event->release();
 }
 
-bool waitForFrames(asio::NullWavDriver& driver, int64_t frames, bool file) {
+bool waitForFrames(plat::asio::NullWavDriver& driver, int64_t frames, bool file) {
   for (int spins = 0; (file ? driver.framesWritten() : driver.framesRendered()) < frames; ++spins) {
     if (spins > 60000) return false;  // about a minute
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -97,9 +97,9 @@ int render(const std::string& library, const std::string& out, const fs::path& f
   PStudio studio;
   HostMidiReceiver receiver;
   receiver.restorePortChoice(studio);
-  FDefaultPool::instance()->setString(HostAudioEngine::kAudioGroup, HostAudioEngine::kDriverKey, asio::NullWavDriver::kName);
+  FDefaultPool::instance()->setString(HostAudioEngine::kAudioGroup, HostAudioEngine::kDriverKey, plat::asio::NullWavDriver::kName);
   auto engine = std::make_unique<HostAudioEngine>(*plug, plugHost.getTimeInfo(), &receiver);
-  auto* driver = engine->startAudio() ? dynamic_cast<asio::NullWavDriver*>(engine->getAsioHost()->getDriver()) : nullptr;
+  auto* driver = engine->startAudio() ? dynamic_cast<plat::asio::NullWavDriver*>(engine->getAsioHost()->getDriver()) : nullptr;
   if (!driver) {
     std::fprintf(stderr, "the audio engine did not start on the null driver\n");
     return 1;
@@ -108,7 +108,7 @@ int render(const std::string& library, const std::string& out, const fs::path& f
   bool timedOut = false;
   for (int key : kKeys) {
     // The note starts with the block after the one in progress.
-    starts.push_back(driver->framesRendered() + asio::NullWavDriver::kFrames);
+    starts.push_back(driver->framesRendered() + plat::asio::NullWavDriver::kFrames);
     note(receiver, 0x90, key, 100);
     timedOut = timedOut || !waitForFrames(*driver, starts.back() + kNoteFrames, false);
     note(receiver, 0x80, key, 0);

@@ -121,9 +121,9 @@ uint32_t bigEndian(const uint8_t* p, int bytes) {
 
 // A Standard MIDI File's channel messages at their frames; false when the file is not one.
 bool readMidiFile(const std::string& path, std::vector<TimedMessage>& out) {
-  std::vector<sys::MidiFileMessage> messages;
-  if (!sys::readMidiFile(path, messages)) return false;
-  for (const sys::MidiFileMessage& m : messages)
+  std::vector<plat::sys::MidiFileMessage> messages;
+  if (!plat::sys::readMidiFile(path, messages)) return false;
+  for (const plat::sys::MidiFileMessage& m : messages)
     out.push_back({static_cast<int64_t>(std::llround(m.seconds * kSampleRate)), {m.bytes[0], m.bytes[1], m.bytes[2]}});
   return true;
 }

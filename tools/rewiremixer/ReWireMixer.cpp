@@ -22,7 +22,7 @@
 #include "platform/rewire/ReWireEngine.h"
 #include "platform/rewire/ReWireRecords.h"
 
-namespace rw = platform::rewire;
+namespace rw = plat::rewire;
 
 namespace {
 struct Options {

@@ -25,7 +25,7 @@ bool UControllerFacade::setCursor(UCursor* cursor, UView* owner) {
 const char* UControllerFacade::moduleFolderOrProgramFolder() {
   if (installedFacade) return installedFacade->getModuleFolder();
   // An address inside no module makes the shell answer the running program's own folder.
-  static const std::string programFolder = platform::shell::moduleFolder(nullptr);
+  static const std::string programFolder = plat::shell::moduleFolder(nullptr);
   return programFolder.c_str();
 }
 

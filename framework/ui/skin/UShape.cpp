@@ -22,11 +22,11 @@ URegionView::~URegionView() {
   if (region != nullptr) region->release();
 }
 
-UShape::UShape() : frame(new UView(URectCoords{0, 0, kInitialExtent, kInitialExtent})) { com::serverObjectCreated(); }
+UShape::UShape() : frame(new UView(URectCoords{0, 0, kInitialExtent, kInitialExtent})) { plat::com::serverObjectCreated(); }
 
 UShape::~UShape() {
   frame->release();
-  com::serverObjectDestroyed();
+  plat::com::serverObjectDestroyed();
 }
 
 void UShape::addRegion(URegion* region, int32_t attachment, const UPointCoords* offset) {

@@ -47,9 +47,9 @@ class UShape final : public IWindowShape {
   void windowResized(UView* window) override { applyTo(window); }
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   ~UShape();
 
-  com::RefCount refs;
+  plat::com::RefCount refs;
   UView* frame;  // owned, with its region views
 };

@@ -36,11 +36,11 @@ URegion::URegion() : URegion(ui::Hrgn()) {}
 
 URegion::URegion(const URectCoords& rect) : URegion(ui::createRectRgn(rect.left, rect.top, rect.right, rect.bottom)) {}
 
-URegion::URegion(ui::Hrgn adopted) : handle(adopted) { com::serverObjectCreated(); }
+URegion::URegion(ui::Hrgn adopted) : handle(adopted) { plat::com::serverObjectCreated(); }
 
 URegion::~URegion() {
   if (handle) ui::deleteObject(handle);
-  com::serverObjectDestroyed();
+  plat::com::serverObjectDestroyed();
 }
 
 URegion* URegion::fromBitmap(UBitmap& bitmap, const UColor& color) {

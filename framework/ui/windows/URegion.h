@@ -49,10 +49,10 @@ class URegion final : public IWindowShape {
   void windowResized(UView* window) override { (void)window; }
 
  private:
-  friend class com::RefCount;
+  friend class plat::com::RefCount;
   explicit URegion(plat::ui::Hrgn adopted);
   ~URegion();
 
-  com::RefCount refs;
+  plat::com::RefCount refs;
   plat::ui::Hrgn handle;  // owned
 };

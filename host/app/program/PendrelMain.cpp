@@ -39,7 +39,7 @@
 
 namespace {
 
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 
 // Headless, nobody answers an alert: each is written to stderr and takes its default button.
 class AlertLog final : public IAlertPresenter {
@@ -205,11 +205,11 @@ int main(int argc, char** argv) {
   }
   // The program's folder need not be writable: the log goes with the settings from the start,
   // before the application would move it there.
-  if (installCrashLog()) placeCrashLogIn((platform::stateFolder() + "/" + PendrelApplication::kDataFolder).c_str());
+  if (installCrashLog()) placeCrashLogIn((plat::sys::stateFolder() + "/" + PendrelApplication::kDataFolder).c_str());
   const std::string wavFile = line.wav;
   if (!wavFile.empty() && !setNullDriverFile(wavFile)) std::fprintf(stderr, "could not set the WAV file\n");
   HostMidiReceiver::setDriverCreator(&PDirectMusicDevice::createDrivers);
-  if (!line.midiFile.empty() && !mme::loopback::addMidiFileInput(kMidiFilePort, line.midiFile.c_str())) {
+  if (!line.midiFile.empty() && !plat::mme::loopback::addMidiFileInput(kMidiFilePort, line.midiFile.c_str())) {
     std::error_code error;
     const char* why = std::filesystem::is_directory(line.midiFile, error) ? "it is a folder"
                       : !std::filesystem::exists(line.midiFile, error)   ? "there is no such file"
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     quitAfter.reset();
     failed = application.hasStartFailed();
   }
-  mme::loopback::removeAll();
+  plat::mme::loopback::removeAll();
   // A start that failed (it said why) is not a success to a script that ran the program.
   return failed ? 1 : 0;
 }

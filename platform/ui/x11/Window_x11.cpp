@@ -56,7 +56,7 @@ int onXError(Display* d, XErrorEvent* e) {
 void installErrorHandler(Display* d) {
   // A host that installs its handler after ours keeps ours in its chain, and may call it after it
   // has unloaded us: from here on this library stays loaded.
-  static const bool resident = sys::keepModuleResident(reinterpret_cast<const void*>(&onXError));
+  static const bool resident = plat::sys::keepModuleResident(reinterpret_cast<const void*>(&onXError));
   (void)resident;
   const XErrorHandler before = XSetErrorHandler(&onXError);
   if (before != &onXError) gPreviousHandler = before;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace con {
+namespace plat::con {
 
 MemoryScreen::MemoryScreen(int32_t width, int32_t height)
     : width(std::max(width, 1)), height(std::max(height, 1)), cells(static_cast<size_t>(this->width * this->height)) {}
@@ -77,4 +77,4 @@ std::string MemoryScreen::rowText(int32_t y) const {
   return out;
 }
 
-}  // namespace con
+}  // namespace plat::con

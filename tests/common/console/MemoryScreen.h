@@ -7,7 +7,7 @@
 
 #include "platform/console/ConsoleScreen.h"
 
-namespace con {
+namespace plat::con {
 
 class MemoryScreen : public ConsoleScreen {
  public:
@@ -53,4 +53,4 @@ class MemoryScreen : public ConsoleScreen {
   size_t inputAt = 0;
 };
 
-}  // namespace con
+}  // namespace plat::con

@@ -289,7 +289,7 @@ TEST(MultiModeFilter, StereoCountsOneFrameAndBlocksMatchFrames) {
   }
   std::vector<float> l2 = left, r2 = right;
   {
-    sys::AudioBlockScope audio;
+    plat::sys::AudioBlockScope audio;
     for (int i = 0; i < 300; ++i) {
       if (i == 40) frames.setCutoff(3000.0f);
       frames.processStereo(left[i], right[i]);

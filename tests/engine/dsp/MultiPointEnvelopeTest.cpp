@@ -15,7 +15,7 @@ constexpr double kEnvelopeRate = 44100.0;
 // Runs the generator in blocks and keeps every value.
 std::vector<float> run(MultiPointEnvelopeGenerator& g, int frames, int block = 64) {
   std::vector<float> out(frames);
-  sys::AudioBlockScope audio;
+  plat::sys::AudioBlockScope audio;
   for (int done = 0; done < frames; done += block) {
     const int n = frames - done < block ? frames - done : block;
     g.process(out.data() + done, n);
@@ -26,7 +26,7 @@ std::vector<float> run(MultiPointEnvelopeGenerator& g, int frames, int block = 6
 // Frames until the generator goes idle, processing one frame at a time.
 int framesUntilIdle(MultiPointEnvelopeGenerator& g, int limit) {
   float v;
-  sys::AudioBlockScope audio;
+  plat::sys::AudioBlockScope audio;
   for (int i = 0; i < limit; ++i) {
     g.process(&v, 1);
     if (g.isIdle()) return i + 1;

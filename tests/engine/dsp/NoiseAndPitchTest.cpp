@@ -47,7 +47,7 @@ TEST(NoiseSource, FillWrapsAtTheTableEnd) {
   NoiseSource source;
   std::vector<float> out(20000);
   {
-    sys::AudioBlockScope audio;
+    plat::sys::AudioBlockScope audio;
     source.fill(out.data(), 20000);
   }
   const float* table = NoiseTables::get().source;

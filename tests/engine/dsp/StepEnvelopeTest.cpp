@@ -100,7 +100,7 @@ TEST(StepEnvelopeGenerator, BipolarOutputAndContinuityAcrossBlocks) {
   const int total = step * 9 + 17;
   std::vector<float> a(total), b(total);
   {
-    sys::AudioBlockScope audio;
+    plat::sys::AudioBlockScope audio;
     whole.process(a.data(), total);
     for (int done = 0; done < total;) {
       const int n = std::min(97, total - done);

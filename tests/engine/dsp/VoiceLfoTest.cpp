@@ -46,7 +46,7 @@ TEST_F(VoiceLfoTest, SquareAtOneHertz) {
   lfo.start();
   std::vector<float> out(44100);
   {
-    sys::AudioBlockScope audio;
+    plat::sys::AudioBlockScope audio;
     for (int done = 0; done < 44100; done += 100) lfo.fill(out.data() + done, 100);
   }
   // Half a cycle each; the runs' float32 increment may move the edge by a frame.
@@ -206,7 +206,7 @@ TEST(ConcurrentLfoWaveTables, AnotherBuildWhileVoicesReadChangesNothing) {
   lfo.start();
   float block[256];
   for (int i = 0; i < 200; ++i) {
-    sys::AudioBlockScope audio;
+    plat::sys::AudioBlockScope audio;
     lfo.fill(block, 256);
   }
   stop.store(true);

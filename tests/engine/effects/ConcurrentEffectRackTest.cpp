@@ -29,7 +29,7 @@ TEST(ConcurrentEffectRack, AudioThreadRunsWhileTheEditorChangesEverything) {
     std::vector<float> left(256), right(256), sumL(256), sumR(256);
     int n = 0;
     while (!stop.load(std::memory_order_relaxed) || n < 50) {
-      sys::AudioBlockScope block;
+      plat::sys::AudioBlockScope block;
       for (int i = 0; i < 256; ++i) {
         left[i] = std::sin(0.05f * static_cast<float>(n * 256 + i));
         right[i] = -left[i];

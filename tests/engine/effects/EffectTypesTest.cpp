@@ -122,7 +122,7 @@ TEST(EffectTypes, ProcessAndParametersAllocateNothingInsideAnAudioBlock) {
     slot->setSampleRate(44100.0f, 512);
     slot->setActive(true);
     {
-      sys::AudioBlockScope block;
+      plat::sys::AudioBlockScope block;
       int round = 0;
       for (float v : {0.0f, 1.0f, -1.0f, 0.5f}) {
         for (int p = 0; p < slot->numParameters(); ++p) slot->setParameter(p, v < 0.0f ? NAN : v);

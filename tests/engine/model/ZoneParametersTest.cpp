@@ -209,7 +209,7 @@ TEST_F(ParameterFixture, EveryIndexHasItsNameUnitAndWriteReadForm) {
         float read = 0.0f;
         {
           // Hosts write and read parameters on the audio thread.
-          sys::AudioBlockScope block;
+          plat::sys::AudioBlockScope block;
           zone->setParameter(index, x);
           read = zone->getParameter(index);
         }

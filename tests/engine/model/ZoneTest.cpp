@@ -357,7 +357,7 @@ TEST(ZoneFatness, ParameterWritesSwapInAFilledTableWithoutAllocating) {
     SCOPED_TRACE(x);
     float* const before = z->fatnessTable;
     {
-      sys::AudioBlockScope block;
+      plat::sys::AudioBlockScope block;
       z->setParameter(14, x);
     }
     EXPECT_FLOAT_EQ(z->fatness, x);

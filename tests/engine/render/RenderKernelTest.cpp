@@ -335,7 +335,7 @@ TEST(RenderKernel, CallLongerThanTheBlockIsRefused) {
   std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
   float* buses[8] = {left.data(), right.data()};
   {
-    sys::AudioBlockScope scope;
+    plat::sys::AudioBlockScope scope;
     ScopedDenormalGuard denormals;
     render::kernelRenderTable().group[0][0](*v, buses, frames);
   }
@@ -514,7 +514,7 @@ TEST(RenderBlockEntry, AVoiceOnItsPartsBusMarksTheFirstTwoOutputsWhateverItsChan
   float* outs[8] = {};
   for (size_t o = 0; o < 6; ++o) outs[o] = rig.buffers[o].data();
   {
-    sys::AudioBlockScope block;
+    plat::sys::AudioBlockScope block;
     v->render(nullptr, outs, 16, 0);
   }
   for (int32_t o = 0; o < 6; ++o) EXPECT_EQ(rig.engine->outputUsed[o], o < 2 ? 1 : 0) << o;

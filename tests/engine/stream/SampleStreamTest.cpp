@@ -30,7 +30,7 @@ std::vector<float> playFrames(SampleStream* stream, SampleStreamHandle* handle, 
   for (int32_t at = from; at < to; at += kBlock) {
     if (fillBetween) pump(stream, handle);
     const int32_t n = std::min(kBlock, to - at);
-    sys::AudioBlockScope block;
+    plat::sys::AudioBlockScope block;
     if (!stream->read(handle, out.data() + static_cast<size_t>(at - from) * c, at, n)) ended = true;
   }
   if (endedEarly) *endedEarly = ended;
@@ -80,7 +80,7 @@ TEST_F(SampleStreamTest, TheAudioThreadNeverDropsTheLastReference) {
     StreamSlot* slot = handle->slot;
     stream->decrementRefCount();  // the user's reference; the voice's slot holds the other
     {
-      sys::AudioBlockScope block;
+      plat::sys::AudioBlockScope block;
       stream->release(handle);
     }
     EXPECT_EQ(stream->getRefCount(), 1);
@@ -447,7 +447,7 @@ std::vector<UnitTrace> traceUnits(const std::string& folder, const DirectCase& k
     t.frames.assign(size_t(unit) * size_t(k.channels), -9.0f);
     bool ok;
     {
-      sys::AudioBlockScope block;
+      plat::sys::AudioBlockScope block;
       ok = stream->read(handle, t.frames.data(), at, unit);
     }
     const StreamSlot* s = handle->slot;

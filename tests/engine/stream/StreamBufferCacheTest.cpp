@@ -76,8 +76,8 @@ TEST(ConcurrentStreamBufferCache, APoppedBufferIsFreedOnlyOnceNoPopCanReadIt) {
   for (int32_t round = 0; round < 300; ++round) {
     // One sweep of the worker a round at least, so the pool has grown again.
     const int32_t seen = sweeps.load();
-    const int64_t until = sys::steadyMilliseconds() + 10000;
-    while (sweeps.load() == seen && sys::steadyMilliseconds() < until) std::this_thread::yield();
+    const int64_t until = plat::sys::steadyMilliseconds() + 10000;
+    while (sweeps.load() == seen && plat::sys::steadyMilliseconds() < until) std::this_thread::yield();
     if (round % 3 == 2) cache->emptyPool();
     else cache->setStreamingVoices(round % 3 == 0 ? StreamBufferCache::kMinVoices : StreamBufferCache::kMaxVoices);
   }

@@ -95,8 +95,8 @@ TEST(StreamingEngine, PacingModes) {
   engine->setPacingMode(0);
   EXPECT_EQ(engine->getPacingMode(), 3);
   engine->start();
-  const int64_t deadline = sys::steadyMilliseconds() + 60000;
-  while (engine->getIdleSleepMs() != 1 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
+  const int64_t deadline = plat::sys::steadyMilliseconds() + 60000;
+  while (engine->getIdleSleepMs() != 1 && plat::sys::steadyMilliseconds() < deadline) plat::sys::sleepMilliseconds(1);
   EXPECT_EQ(engine->getIdleSleepMs(), 1);
   EXPECT_EQ(engine->getBusySleepMs(), 1);
   engine->stop();
@@ -204,7 +204,7 @@ TEST(ConcurrentStreaming, StopNeverTakesAHeldSlotAndLosesNoReference) {
       std::vector<float> out(128);
       // Long enough for a few hundred stops to meet the voice at every step of its give-back.
       for (int32_t round = 0; round < 2000 || stops.load() < 300; ++round) {
-        sys::AudioBlockScope block;
+        plat::sys::AudioBlockScope block;
         SampleStream* streams[2] = {ram.stream, disk.stream};
         SampleStreamHandle* handles[2] = {ram->open(), disk->open()};
         for (int32_t pass = 0; pass < 3; ++pass) {
@@ -269,14 +269,14 @@ TEST(ConcurrentStreaming, TheWorkerGrowsThePoolForVoicesThatFindItEmpty) {
       SampleStreamHandle* handles[kVoices] = {};
       SampleStream* of[kVoices] = {};
       {
-        sys::AudioBlockScope block;
+        plat::sys::AudioBlockScope block;
         for (int32_t v = 0; v < kVoices; ++v) {
           of[v] = streams[v % kStreams]->stream;
           handles[v] = of[v]->open();
         }
       }
       std::vector<float> out(128);
-      const int64_t deadline = sys::steadyMilliseconds() + 30000;
+      const int64_t deadline = plat::sys::steadyMilliseconds() + 30000;
       for (int32_t v = 0; v < kVoices; ++v) {
         if (!handles[v]) {
           stalls.fetch_add(1);
@@ -284,9 +284,9 @@ TEST(ConcurrentStreaming, TheWorkerGrowsThePoolForVoicesThatFindItEmpty) {
         }
         for (int32_t at = 0; at + 128 <= kFrames - 200; at += 128) {
           // A real voice runs at the sample rate; this one waits for the worker instead.
-          while (handles[v]->slot.get()->fillPosition.get() < at + 129 && sys::steadyMilliseconds() < deadline)
+          while (handles[v]->slot.get()->fillPosition.get() < at + 129 && plat::sys::steadyMilliseconds() < deadline)
             std::this_thread::yield();
-          sys::AudioBlockScope block;
+          plat::sys::AudioBlockScope block;
           if (!of[v]->read(handles[v], out.data(), at, 128)) {
             stalls.fetch_add(1);
             break;
@@ -296,7 +296,7 @@ TEST(ConcurrentStreaming, TheWorkerGrowsThePoolForVoicesThatFindItEmpty) {
         }
         finished.fetch_add(1);
       }
-      sys::AudioBlockScope block;
+      plat::sys::AudioBlockScope block;
       for (int32_t v = 0; v < kVoices; ++v) of[v]->release(handles[v]);
     });
     audio.join();
@@ -332,8 +332,8 @@ TEST(StreamingEngine, RunningWorkerFillsAStreamedVoice) {
     EXPECT_EQ(out[0], expectedSample(headEnd + 100, 0, 16));
     stream->release(handle);
     // The worker hands the slot back on its next visit.
-    const int64_t deadline = sys::steadyMilliseconds() + 60000;
-    while (engine->getAllocatedSlots() != 0 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
+    const int64_t deadline = plat::sys::steadyMilliseconds() + 60000;
+    while (engine->getAllocatedSlots() != 0 && plat::sys::steadyMilliseconds() < deadline) plat::sys::sleepMilliseconds(1);
     EXPECT_EQ(engine->getAllocatedSlots(), 0);
     engine->stop();
   }
@@ -379,7 +379,7 @@ TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
     int32_t next = 0;
     while (!done.load(std::memory_order_acquire)) {
       const int32_t r = restarts.load(std::memory_order_acquire);
-      sys::AudioBlockScope block;
+      plat::sys::AudioBlockScope block;
       for (Voice& v : voices) {
         const bool restart = r != seenRestart;
         if (v.handle && (restart || v.stream->isAtEnd(v.handle))) {
@@ -429,9 +429,9 @@ TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
       // The next change waits until a voice has played from the worker's buffers past every
       // head; the time-out only ends a test whose worker has stopped filling.
       farthest.store(0, std::memory_order_release);
-      const int64_t until = sys::steadyMilliseconds() + 60000;
+      const int64_t until = plat::sys::steadyMilliseconds() + 60000;
       while (farthest.load(std::memory_order_acquire) < kPastEveryHead + 8192) {
-        if (sys::steadyMilliseconds() > until) {
+        if (plat::sys::steadyMilliseconds() > until) {
           stalledRounds.fetch_add(1);
           break;
         }

@@ -61,7 +61,7 @@ TEST(ConcurrentEngine, NoteStormAgainstStopsSoloPreloadAndBlockSizeStaysWhole) {
         default: rig.manager.setPreloadSeconds(lengths[round % 3], false); break;
       }
       rounds.store(round + 1);
-      sys::sleepMilliseconds(1);
+      plat::sys::sleepMilliseconds(1);
     }
   });
   audio.join();
@@ -103,7 +103,7 @@ TEST(ConcurrentEngine, ZoneEditsFromTheAudioAndTheEditorThreadAreAllTakenUp) {
   for (int32_t block = 0; block < 400 || !done.load(); ++block) {
     if (block % 50 == 0) rig.noteOn(60);
     {
-      sys::AudioBlockScope scope;
+      plat::sys::AudioBlockScope scope;
       rig.engine->retuneVoicesOfZone(zone);
       rig.engine->refilterVoicesOfZone(zone);
     }

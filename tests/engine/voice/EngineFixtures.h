@@ -241,7 +241,7 @@ struct EngineRig {
     events->numEvents = static_cast<int32_t>(midi.size());
     VstEvent** slots = events->events;
     for (size_t i = 0; i < midi.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
-    sys::AudioBlockScope block;
+    plat::sys::AudioBlockScope block;
     engine->processEvents(events);
   }
   void noteOn(int32_t key, int32_t velocity = 100, int32_t delta = 0) { events({{0x90, key, velocity, delta}}); }
@@ -255,7 +255,7 @@ struct EngineRig {
       std::fill(buffers[i].begin(), buffers[i].end(), 0.0f);
       out[i] = buffers[i].data();
     }
-    sys::AudioBlockScope scope;
+    plat::sys::AudioBlockScope scope;
     engine->processReplacing(nullptr, out, frames);
   }
   // A call of no frames through each voice's block entry, as the engine would make it (the
@@ -263,7 +263,7 @@ struct EngineRig {
   void emptyCall(std::initializer_list<SamplerVoice*> voices) {
     float* out[kBuffers] = {};
     for (size_t i = 0; i < buffers.size(); ++i) out[i] = buffers[i].data();
-    sys::AudioBlockScope scope;
+    plat::sys::AudioBlockScope scope;
     ScopedDenormalGuard denormals;
     for (SamplerVoice* v : voices) v->render(nullptr, out, 0, 0);
   }

@@ -93,14 +93,14 @@ struct IntakeHost {
     events->numEvents = static_cast<int32_t>(midi.size());
     VstEvent** slots = events->events;
     for (size_t n = 0; n < midi.size(); ++n) slots[n] = reinterpret_cast<VstEvent*>(&midi[n]);
-    sys::AudioBlockScope block;
+    plat::sys::AudioBlockScope block;
     synth->processor.processEvents(events);
   }
   // processReplacing into the host's own buffers, marked first so untouched frames show.
   void processBlock(TestSynth* synth, int32_t frames) {
     outputs.assign(2, std::vector<float>(static_cast<size_t>(frames), -7.0f));
     float* out[] = {outputs[0].data(), outputs[1].data(), nullptr};
-    sys::AudioBlockScope block;
+    plat::sys::AudioBlockScope block;
     synth->processor.processReplacing(nullptr, out, frames);
   }
   std::vector<std::vector<float>> outputs;

@@ -277,7 +277,7 @@ TEST(SamplerEngineRequests, ZoneEditsFromInsideABlockNeverWaitAndRetuneTheVoices
   EXPECT_FLOAT_EQ(voice->pitchOctaves, 0.0f);
   EXPECT_FLOAT_EQ(voice->filterCutoff, 1.0f);
   {
-    sys::AudioBlockScope block;
+    plat::sys::AudioBlockScope block;
     zone->tuneCoarse = 12;
     zone->cutoff = 0.5f;
     for (int32_t i = 0; i < 500; ++i) {

@@ -211,15 +211,15 @@ TEST(WaitAndFree, WaitsForTheRenderAndGivesUpAfterTwoSeconds) {
     std::thread releaser;
     if (renderEnds) {
       releaser = std::thread([&] {
-        sys::sleepMilliseconds(30);
+        plat::sys::sleepMilliseconds(30);
         EXPECT_FALSE(freed.load()) << "freed while the render was inside";
         renderMayLeave.store(true);
       });
     }
-    const int64_t start = sys::steadyMilliseconds();
+    const int64_t start = plat::sys::steadyMilliseconds();
     voice->waitAndFree();
     freed.store(true);
-    const int64_t waited = sys::steadyMilliseconds() - start;
+    const int64_t waited = plat::sys::steadyMilliseconds() - start;
     if (renderEnds) {
       releaser.join();
       EXPECT_LT(waited, SamplerVoice::kWaitLimitMs);

@@ -65,7 +65,7 @@ TEST(ConcurrentThread, StartWaitAndPriorityOnARunningThread) {
 }
 
 TEST(ConcurrentThread, AffinityOutsideTheProcessMaskIsRefused) {
-  const uint64_t mask = sys::processAffinityMask();
+  const uint64_t mask = plat::sys::processAffinityMask();
   int32_t outside = -1;
   for (int32_t i = 0; i < 32; ++i)
     if (!(mask & (uint64_t{1} << i))) {

@@ -25,15 +25,15 @@ class ForeignFormsTest : public ::testing::Test {
     const std::string components = testing_support::makeTempFolder("forms") + "/Components";
     const std::string module =
         component_test::installModule(component_test::componentModulePath(), components, "FormsSynth.so");
-    resident = sys::loadModule(module.c_str());
+    resident = plat::sys::loadModule(module.c_str());
     FComponentRegistry::instance()->setDefaultFolder(FNPath(components.c_str(), FPath::kFolder));
     FComponentRegistry::instance()->countComponents("Test Category");
   }
-  static void TearDownTestSuite() { sys::freeModule(resident); }
+  static void TearDownTestSuite() { plat::sys::freeModule(resident); }
 
   void SetUp() override {
     ASSERT_NE(resident, nullptr);
-    liveObjects = reinterpret_cast<int32_t (*)()>(sys::findSymbol(resident, "TestComponentLiveObjects"));
+    liveObjects = reinterpret_cast<int32_t (*)()>(plat::sys::findSymbol(resident, "TestComponentLiveObjects"));
     object = FComponentRegistry::instance()->createInterface(kSynthClass, false);
     ASSERT_NE(object, nullptr);
     // Give the object values of its own through its persistence face.

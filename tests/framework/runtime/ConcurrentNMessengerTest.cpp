@@ -122,7 +122,7 @@ class ConcurrentNMessengerTest : public net_test::SocketsStarted {
     std::string host;
     if (!NNetworkInfo::instance()->query(addresses, host)) {
       char name[1024] = {};
-      host = net::hostName(name, sizeof(name)) == 0 ? name : "unknown";
+      host = plat::net::hostName(name, sizeof(name)) == 0 ? name : "unknown";
     }
     for (const std::string& address : addresses) host += " " + address;
     return host;

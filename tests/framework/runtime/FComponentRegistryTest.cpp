@@ -42,14 +42,14 @@ class ComponentRegistryTest : public ::testing::Test {
     components = root + "/Components";
     modulePath = component_test::installModule(component_test::componentModulePath(), components, "TestSynth.so");
     pool = new FDefaultPool(false);
-    resident = sys::loadModule(modulePath.c_str());
+    resident = plat::sys::loadModule(modulePath.c_str());
     ASSERT_NE(resident, nullptr);
-    liveObjects = reinterpret_cast<CountFunction>(sys::findSymbol(resident, "TestComponentLiveObjects"));
+    liveObjects = reinterpret_cast<CountFunction>(plat::sys::findSymbol(resident, "TestComponentLiveObjects"));
     ASSERT_NE(liveObjects, nullptr);
   }
   void TearDown() override {
     cmRelease(pool);
-    sys::freeModule(resident);
+    plat::sys::freeModule(resident);
   }
 
   // A fresh registry over the same settings, as at the next start.
@@ -215,7 +215,7 @@ TEST(ComponentRegistryPlaces, TheUsersAndTheProgramsFoldersAreTrusted) {
   ASSERT_TRUE(registry.getDefaultFolder(user));
   ASSERT_TRUE(registry.getProgramFolder(program));
   const std::string userText = FNFileSystem::nativeText(user), programText = FNFileSystem::nativeText(program);
-  EXPECT_EQ(userText.rfind(platform::stateFolder() + "/Components", 0), 0u) << userText;
+  EXPECT_EQ(userText.rfind(plat::sys::stateFolder() + "/Components", 0), 0u) << userText;
   EXPECT_NE(userText, programText);
   EXPECT_TRUE(registry.isTrustedModulePath(FNPath((userText + "/Mine.so").c_str(), FPath::kFile)));
   EXPECT_TRUE(registry.isTrustedModulePath(FNPath((programText + "/Sub/Theirs.so").c_str(), FPath::kFile)));
@@ -243,7 +243,7 @@ TEST_F(ComponentRegistryTest, OnlyTrustedFoldersLoad) {
 }
 
 TEST_F(ComponentRegistryTest, SharedFolderComesFromTheSettingsStore) {
-  using namespace platform::registry;
+  using namespace plat::registry;
   std::filesystem::remove(modulePath);
   const std::string shared = root + "/Shared";
   component_test::installModule(component_test::componentModulePath(), shared + "/Vendor", "SharedSynth.so");

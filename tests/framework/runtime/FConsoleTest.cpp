@@ -17,7 +17,7 @@
 
 namespace {
 
-using con::MemoryScreen;
+using plat::con::MemoryScreen;
 
 class FConsoleTest : public ::testing::Test {
  protected:

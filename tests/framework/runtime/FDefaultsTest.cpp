@@ -284,7 +284,7 @@ TEST_F(DefaultsFile, SaveAndLoadKeepGroupsVersionsAndValues) {
   pool->getDefaults("GApplication", 0, true)->setInt("WindowPos", 7);
   pool->getDefaults("Empty", 0, true);
   ASSERT_TRUE(pool->save(false));
-  EXPECT_EQ(folderEntries(platform::stateFolder()), std::vector<std::string>{"Defaults.xml"});
+  EXPECT_EQ(folderEntries(plat::sys::stateFolder()), std::vector<std::string>{"Defaults.xml"});
 
   auto loaded = newPool();
   ASSERT_TRUE(loaded->loadFile());
@@ -324,7 +324,7 @@ TEST_F(DefaultsFile, AFailedSaveLeavesThePreviousFileAndReportsFailure) {
   document.failWrites = true;
   EXPECT_FALSE(pool->save(false));
   EXPECT_EQ(testing_support::readFile(path), before);
-  EXPECT_EQ(folderEntries(platform::stateFolder()), std::vector<std::string>{"Defaults.xml"});
+  EXPECT_EQ(folderEntries(plat::sys::stateFolder()), std::vector<std::string>{"Defaults.xml"});
 
   setDefaultsDocument(nullptr);
   EXPECT_FALSE(pool->save(false));
@@ -370,7 +370,7 @@ TEST_F(DefaultsFile, APoolWithADocumentFolderNeitherOverwritesNorLosesTheTopDocu
   pluginAgain->setDocumentFolder("Player");
   ASSERT_TRUE(pluginAgain->loadFile());
   EXPECT_EQ(pluginAgain->getDefaults("Player", 0, false)->getInt("Volume"), 4);
-  EXPECT_EQ(folderEntries(platform::stateFolder() + "/Player"), std::vector<std::string>{"Defaults.xml"});
+  EXPECT_EQ(folderEntries(plat::sys::stateFolder() + "/Player"), std::vector<std::string>{"Defaults.xml"});
 
   // A name that is not one folder keeps the document at the top.
   for (const char* odd : {"a/b", "..", ".", ""}) {
@@ -392,7 +392,7 @@ TEST_F(DefaultsFile, ACutOffSaveIsRecoveredFromTheBackup) {
   auto loaded = newPool();
   ASSERT_TRUE(loaded->loadFile());
   EXPECT_EQ(loaded->getDefaults("Player", 0, false)->getInt("v"), 5);
-  EXPECT_EQ(folderEntries(platform::stateFolder()), std::vector<std::string>{"Defaults.xml"});
+  EXPECT_EQ(folderEntries(plat::sys::stateFolder()), std::vector<std::string>{"Defaults.xml"});
 }
 
 TEST_F(DefaultsFile, AutoSaversAndHooksRunInOrder) {

@@ -125,7 +125,7 @@ TEST_F(ModuleFolderScan, ScansOnceUntilRescannedAndShowsTheFolderMeanwhile) {
 TEST(ModuleFolderPlaces, TheUsersFolderIsMadeAndTheProgramsOnlyRead) {
   namespace fs = std::filesystem;
   const std::string name = "Shipped Modules";
-  const std::string user = platform::stateFolder() + "/" + name;
+  const std::string user = plat::sys::stateFolder() + "/" + name;
   const std::string program = fs::read_symlink("/proc/self/exe").parent_path().string() + "/" + name;
   fs::remove_all(user);
   fs::remove_all(program);

@@ -19,12 +19,12 @@ class FModuleTest : public ::testing::Test {
     plainPath = component_test::installModule(component_test::plainModulePath(), folder, "Plain.so");
     // A handle of the test's own keeps the library resident, so its counters can be read after
     // the module unloaded.
-    resident = sys::loadModule(synthPath.c_str());
+    resident = plat::sys::loadModule(synthPath.c_str());
     ASSERT_NE(resident, nullptr);
-    factoryReferences = reinterpret_cast<CountFunction>(sys::findSymbol(resident, "TestComponentFactoryReferences"));
+    factoryReferences = reinterpret_cast<CountFunction>(plat::sys::findSymbol(resident, "TestComponentFactoryReferences"));
     ASSERT_NE(factoryReferences, nullptr);
   }
-  void TearDown() override { sys::freeModule(resident); }
+  void TearDown() override { plat::sys::freeModule(resident); }
 
   std::string folder, synthPath, plainPath;
   void* resident = nullptr;

@@ -25,7 +25,7 @@ bool descriptorOpen(int fd) { return fcntl(fd, F_GETFD) >= 0; }
 
 TEST_F(NSocketTest, CopiesShareOneHandleThatClosesOnceAfterTheLast) {
   auto* first = new NSocket;
-  ASSERT_EQ(first->create(net::kInet, net::kStream, 6), 0);
+  ASSERT_EQ(first->create(plat::net::kInet, plat::net::kStream, 6), 0);
   const int fd = first->getDescriptor();
   ASSERT_GE(fd, 0);
   auto* copy = static_cast<NSocket*>(first->clone());
@@ -57,11 +57,11 @@ TEST_F(NSocketTest, FailedOperationsAnswerTheLayersErrorCodes) {
   EXPECT_EQ(none.receive(buffer, 4), NSocket::kSocketError);
   EXPECT_EQ(none.send("x", 1), NSocket::kSocketError);
   EXPECT_EQ(none.accept(nullptr, nullptr, false), nullptr);
-  EXPECT_EQ(none.create(12345, net::kStream, 0), NSocket::kErrorCreate);  // no such family
+  EXPECT_EQ(none.create(12345, plat::net::kStream, 0), NSocket::kErrorCreate);  // no such family
 
   // A socket that is not connected has no peer.
   NSocket lone;
-  ASSERT_EQ(lone.create(net::kInet, net::kStream, 6), 0);
+  ASSERT_EQ(lone.create(plat::net::kInet, plat::net::kStream, 6), 0);
   EXPECT_EQ(lone.getPeerAddress(address, &port), NSocket::kErrorAddress);
   EXPECT_EQ(port, 0);
 }
@@ -73,7 +73,7 @@ TEST_F(NSocketTest, NonBlockingFlagIsStoredFirstAndAppliedOnCreate) {
   EXPECT_FALSE(socket.isNonBlocking());
   EXPECT_EQ(socket.requestNonBlocking(true), 0);
   EXPECT_TRUE(socket.isNonBlocking());
-  ASSERT_EQ(socket.create(net::kInet, net::kStream, 6), 0);
+  ASSERT_EQ(socket.create(plat::net::kInet, plat::net::kStream, 6), 0);
   EXPECT_NE(fcntl(socket.getDescriptor(), F_GETFL) & O_NONBLOCK, 0);
   EXPECT_EQ(socket.setNonBlocking(false), 0);
   EXPECT_EQ(fcntl(socket.getDescriptor(), F_GETFL) & O_NONBLOCK, 0);
@@ -97,7 +97,7 @@ TEST_F(NSocketTest, NonBlockingAcceptReturnsAtOnceWithoutRetryAndGetsAConnection
   CmRef<NSocket> accepted(listening.accept(&address, &port, true));
   ASSERT_TRUE(accepted);
   EXPECT_TRUE(accepted->isNonBlocking());
-  EXPECT_EQ(net::dotted(address), "127.0.0.1");
+  EXPECT_EQ(plat::net::dotted(address), "127.0.0.1");
   EXPECT_EQ(port, client.getLocalPort());
 }
 
@@ -119,7 +119,7 @@ TEST_F(NSocketTest, WaitPollsOrWaitsForData) {
 // Two datagram sockets on loopback, the second bound to an ephemeral port.
 struct DatagramPair {
   DatagramPair() {
-    if (sender.create(net::kInet, net::kDatagram, 17) != 0 || receiver.create(net::kInet, net::kDatagram, 17) != 0 ||
+    if (sender.create(plat::net::kInet, plat::net::kDatagram, 17) != 0 || receiver.create(plat::net::kInet, plat::net::kDatagram, 17) != 0 ||
         receiver.bind(kLoopback, 0) != 0)
       return;
     uint32_t address = 0;
@@ -154,9 +154,9 @@ TEST_F(NSocketTest, WaitAnswersByKindAndData) {
 
 TEST_F(NSocketTest, AddressQueriesOfABoundAndAnUnconnectedSocket) {
   NSocket bound;
-  ASSERT_EQ(bound.create(net::kInet, net::kDatagram, 17), 0);
+  ASSERT_EQ(bound.create(plat::net::kInet, plat::net::kDatagram, 17), 0);
   ASSERT_EQ(bound.setReuseAddress(true), 0);
-  ASSERT_EQ(bound.bind(net::kAnyAddress, 6991), 0);
+  ASSERT_EQ(bound.bind(plat::net::kAnyAddress, 6991), 0);
   uint32_t address = 0xDEADBEEF;
   uint16_t port = 0;
   EXPECT_EQ(bound.getLocalAddress(address, &port), 0);
@@ -180,7 +180,7 @@ TEST_F(NSocketTest, AClosedSocketKeepsItsHandleAndRefusesEveryCall) {
 
   // A socket opened now cannot get the old number, and the old object reaches nothing.
   NSocket fresh;
-  ASSERT_EQ(fresh.create(net::kInet, net::kDatagram, 17), 0);
+  ASSERT_EQ(fresh.create(plat::net::kInet, plat::net::kDatagram, 17), 0);
   EXPECT_NE(fresh.getDescriptor(), oldNumber);
   ASSERT_EQ(fresh.bind(DatagramPair::kLoopback, 0), 0);
   uint32_t address = 0;
@@ -261,8 +261,8 @@ TEST(NNetworkInfoTest, ReportsDottedAddressesEachOnceAcrossQueries) {
     int n = 0;
     for (; addresses[n]; ++n) {
       uint32_t parsed = 0;
-      EXPECT_TRUE(net::parseDotted(addresses[n], parsed)) << addresses[n];
-      EXPECT_EQ(net::dotted(parsed), addresses[n]);
+      EXPECT_TRUE(plat::net::parseDotted(addresses[n], parsed)) << addresses[n];
+      EXPECT_EQ(plat::net::dotted(parsed), addresses[n]);
       EXPECT_TRUE(seen.insert(addresses[n]).second) << "reported twice: " << addresses[n];
     }
     EXPECT_GT(n, 0);

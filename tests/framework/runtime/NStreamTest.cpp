@@ -126,7 +126,7 @@ TEST_F(NStreamTest, BroadcastSenderOnlySendsAndReceiverOnlyReceives) {
   ASSERT_TRUE(receiver.open(net_test::freeUdpPort()));
   NBroadcastStream sender(NBroadcastStream::kSender);
   uint32_t loopback = 0;
-  ASSERT_TRUE(net::parseDotted("127.0.0.1", loopback));
+  ASSERT_TRUE(plat::net::parseDotted("127.0.0.1", loopback));
   sender.setTargetAddress(loopback);
   ASSERT_TRUE(sender.open(receiver.getPort()));
 

@@ -159,12 +159,12 @@ inline std::string fromHex(const std::string& hex) {
 
 // A free UDP port on this host at the time of asking.
 inline uint16_t freeUdpPort() {
-  const net::SOCKET s = net::openSocket(net::kInet, net::kDatagram, 0);
+  const plat::net::SOCKET s = plat::net::openSocket(plat::net::kInet, plat::net::kDatagram, 0);
   uint32_t address = 0;
   uint16_t port = 0;
-  net::bindTo(s, 0, 0);
-  net::localAddress(s, address, port);
-  net::closeSocket(s);
+  plat::net::bindTo(s, 0, 0);
+  plat::net::localAddress(s, address, port);
+  plat::net::closeSocket(s);
   return port;
 }
 

@@ -71,13 +71,13 @@ struct SysexInbox final : IMidiEventSink {
 };
 
 TEST(AlsaMidiTest, SequencerPortReachesTheReceiver) {
-  const bool sequencer = mme::loopback::haveSequencer();
+  const bool sequencer = plat::mme::loopback::haveSequencer();
   std::unique_ptr<SequencerSource> source;
   const std::string portName = std::string(kClient) + ":Keys";
   if (sequencer)
     source = std::make_unique<SequencerSource>();
   else
-    ASSERT_TRUE(mme::loopback::addPort(portName.c_str(), mme::loopback::Direction::kInput));
+    ASSERT_TRUE(plat::mme::loopback::addPort(portName.c_str(), plat::mme::loopback::Direction::kInput));
 
   SysexInbox inbox;
   PMidiInput sysexSink(nullptr, "sysex", "test", &inbox, 0);
@@ -99,12 +99,12 @@ TEST(AlsaMidiTest, SequencerPortReachesTheReceiver) {
     if (source)
       source->send(message);
     else
-      ASSERT_TRUE(mme::loopback::feed(portName.c_str(), message));
+      ASSERT_TRUE(plat::mme::loopback::feed(portName.c_str(), message));
   }
   if (source)
     source->send(sysex);
   else
-    ASSERT_TRUE(mme::loopback::feed(portName.c_str(), sysex));
+    ASSERT_TRUE(plat::mme::loopback::feed(portName.c_str(), sysex));
   ASSERT_TRUE(inbox.waitFor(1));  // the sysex came last, so the notes are queued
   EXPECT_EQ(inbox.messages, std::vector<Bytes>{sysex});
 
@@ -125,7 +125,7 @@ TEST(AlsaMidiTest, SequencerPortReachesTheReceiver) {
   EXPECT_EQ(got, (std::vector<Bytes>{played[0], played[1], sysex}));
   keys->disconnect(&sysexSink);
   receiver.storePortChoiceAndClose(&studio);
-  mme::loopback::removeAll();
+  plat::mme::loopback::removeAll();
 }
 
 }  // namespace

@@ -362,7 +362,7 @@ TEST_F(PendrelApplicationTest, TheSlaveConnectionIsGoneOnceClosedAndShutDownMake
   EXPECT_EQ(steps[steps.size() - 2], "rewire delete");
   EXPECT_EQ(steps.back(), "slave hosts 0");
   // The probe without a mixer registered the device library beside the program for the next one.
-  platform::rewire::unregisterDevice("VarnixReWire");
+  plat::rewire::unregisterDevice("VarnixReWire");
 }
 
 // The studio runs with the MIDI receiver: the "Devices" commands reach it from the running host.
@@ -409,11 +409,11 @@ TEST_F(PendrelApplicationTest, AMidiPortListOpeningFindsAndConnectsTheStoredInpu
          auto* device = new PMmeMidiDevice;
          if (!studio.addDevice(device, 0)) device->release();
        },
-       "I|ALSA MIDI|Keys", [] { mme::loopback::addPort("Keys", mme::loopback::Direction::kInput); }},
+       "I|ALSA MIDI|Keys", [] { plat::mme::loopback::addPort("Keys", plat::mme::loopback::Direction::kInput); }},
   };
   // The sequencer's own ports are left out: the list is the test's virtual ports alone.
-  mme::loopback::useSequencer(false);
-  mme::loopback::removeAll();
+  plat::mme::loopback::useSequencer(false);
+  plat::mme::loopback::removeAll();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostMidiReceiver::setDriverCreator(c.drivers);
@@ -435,12 +435,12 @@ TEST_F(PendrelApplicationTest, AMidiPortListOpeningFindsAndConnectsTheStoredInpu
       ASSERT_TRUE(app.start());
     }
     HostMidiReceiver::setDriverCreator(nullptr);
-    mme::loopback::removeAll();
+    plat::mme::loopback::removeAll();
     EXPECT_EQ(before, 0);
     EXPECT_EQ(after, 1);
     EXPECT_TRUE(alerts.shown.empty());
   }
-  mme::loopback::useSequencer(true);
+  plat::mme::loopback::useSequencer(true);
 }
 
 TEST_F(PendrelApplicationTest, StartUpFailuresAlertAndEndTheProgram) {

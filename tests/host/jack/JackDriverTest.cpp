@@ -35,7 +35,7 @@
 
 namespace {
 
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 
 using jack_test::waitFor;
 
@@ -123,12 +123,12 @@ struct Switches {
     count.fetch_add(1, std::memory_order_release);
   }
 };
-const asio::ASIOCallbacks kSwitchCallbacks = {Switches::bufferSwitch, nullptr, nullptr, nullptr};
+const plat::asio::ASIOCallbacks kSwitchCallbacks = {Switches::bufferSwitch, nullptr, nullptr, nullptr};
 
 // Creates in_1, out_1 and out_3 on the driver and points the switch at them.
-bool makeBuffers(asio::JackDriver& driver, int32_t frames) {
-  asio::ASIOBufferInfo infos[3] = {{1, 0, {}}, {0, 0, {}}, {0, 2, {}}};
-  if (driver.createBuffers(infos, 3, frames, &kSwitchCallbacks) != asio::ASE_OK) return false;
+bool makeBuffers(plat::asio::JackDriver& driver, int32_t frames) {
+  plat::asio::ASIOBufferInfo infos[3] = {{1, 0, {}}, {0, 0, {}}, {0, 2, {}}};
+  if (driver.createBuffers(infos, 3, frames, &kSwitchCallbacks) != plat::asio::ASE_OK) return false;
   Switches::frames = frames;
   for (int h = 0; h < 2; ++h) {
     Switches::in[h] = static_cast<float*>(infos[0].buffers[h]);
@@ -140,10 +140,10 @@ bool makeBuffers(asio::JackDriver& driver, int32_t frames) {
 }
 
 // A driver on the server, ready, with the server's buffer size; null when it is not.
-std::unique_ptr<asio::JackDriver> openOnServer(int32_t& frames) {
-  auto driver = asio::JackDriver::open("VarnixJackTest");
+std::unique_ptr<plat::asio::JackDriver> openOnServer(int32_t& frames) {
+  auto driver = plat::asio::JackDriver::open("VarnixJackTest");
   if (!driver || !driver->init(nullptr) ||
-      driver->getBufferSize(nullptr, nullptr, &frames, nullptr) != asio::ASE_OK)
+      driver->getBufferSize(nullptr, nullptr, &frames, nullptr) != plat::asio::ASE_OK)
     return nullptr;
   return driver;
 }
@@ -151,7 +151,7 @@ std::unique_ptr<asio::JackDriver> openOnServer(int32_t& frames) {
 TEST(JackDriverTest, TakesItsFormatFromTheServerAndOffersItsPorts) {
   Peer peer;
   REQUIRE_JACK_SERVER(peer);
-  auto driver = asio::JackDriver::open("VarnixJackTest");
+  auto driver = plat::asio::JackDriver::open("VarnixJackTest");
   ASSERT_NE(driver, nullptr);
   ASSERT_TRUE(driver->init(nullptr));
   EXPECT_EQ(driver->clientName().rfind("VarnixJackTest", 0), 0u) << driver->clientName();
@@ -159,16 +159,16 @@ TEST(JackDriverTest, TakesItsFormatFromTheServerAndOffersItsPorts) {
   const auto serverFrames = static_cast<int32_t>(jack_get_buffer_size(peer.client));
   const auto serverRate = static_cast<double>(jack_get_sample_rate(peer.client));
   int32_t minimum = 0, maximum = 0, preferred = 0, granularity = -1;
-  ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), asio::ASE_OK);
+  ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), plat::asio::ASE_OK);
   EXPECT_EQ(minimum, serverFrames);
   EXPECT_EQ(maximum, serverFrames);
   EXPECT_EQ(preferred, serverFrames);
   EXPECT_EQ(granularity, 0);
   double rate = 0.0;
-  ASSERT_EQ(driver->getSampleRate(&rate), asio::ASE_OK);
+  ASSERT_EQ(driver->getSampleRate(&rate), plat::asio::ASE_OK);
   EXPECT_EQ(rate, serverRate);
-  EXPECT_EQ(driver->canSampleRate(serverRate), asio::ASE_OK);
-  EXPECT_EQ(driver->setSampleRate(serverRate * 2), asio::ASE_NoClock);
+  EXPECT_EQ(driver->canSampleRate(serverRate), plat::asio::ASE_OK);
+  EXPECT_EQ(driver->setSampleRate(serverRate * 2), plat::asio::ASE_NoClock);
   int32_t inputLatency = 0, outputLatency = 0;
   driver->getLatencies(&inputLatency, &outputLatency);
   EXPECT_GE(outputLatency, serverFrames);
@@ -183,16 +183,16 @@ TEST(JackDriverTest, TakesItsFormatFromTheServerAndOffersItsPorts) {
   };
   for (const Case& c : {Case{1, 0, "in_1"}, Case{1, 1, "in_2"}, Case{1, 2, nullptr}, Case{0, 0, "out_1"},
                         Case{0, 15, "out_16"}, Case{0, 16, nullptr}, Case{0, -1, nullptr}}) {
-    asio::ASIOChannelInfo info{};
+    plat::asio::ASIOChannelInfo info{};
     info.channel = c.channel;
     info.isInput = c.isInput;
     if (!c.name) {
-      EXPECT_EQ(driver->getChannelInfo(&info), asio::ASE_InvalidParameter) << c.channel;
+      EXPECT_EQ(driver->getChannelInfo(&info), plat::asio::ASE_InvalidParameter) << c.channel;
       continue;
     }
-    ASSERT_EQ(driver->getChannelInfo(&info), asio::ASE_OK) << c.name;
+    ASSERT_EQ(driver->getChannelInfo(&info), plat::asio::ASE_OK) << c.name;
     EXPECT_STREQ(info.name, c.name);
-    EXPECT_EQ(info.type, asio::ASIOSTFloat32LSB);
+    EXPECT_EQ(info.type, plat::asio::ASIOSTFloat32LSB);
   }
 
   // The server lists exactly the driver's ports under its client.
@@ -209,13 +209,13 @@ TEST(JackDriverTest, TakesItsFormatFromTheServerAndOffersItsPorts) {
   EXPECT_EQ(names, expected);
 
   // Buffers only of the server's size, on channels that exist, each once.
-  asio::ASIOBufferInfo wrongSize[1] = {{0, 0, {}}};
-  EXPECT_NE(driver->createBuffers(wrongSize, 1, serverFrames * 2, &kSwitchCallbacks), asio::ASE_OK);
-  asio::ASIOBufferInfo twice[2] = {{0, 1, {}}, {0, 1, {}}};
-  EXPECT_EQ(driver->createBuffers(twice, 2, serverFrames, &kSwitchCallbacks), asio::ASE_InvalidParameter);
-  asio::ASIOBufferInfo missing[1] = {{0, 16, {}}};
-  EXPECT_EQ(driver->createBuffers(missing, 1, serverFrames, &kSwitchCallbacks), asio::ASE_InvalidParameter);
-  EXPECT_EQ(driver->start(), asio::ASE_InvalidMode);
+  plat::asio::ASIOBufferInfo wrongSize[1] = {{0, 0, {}}};
+  EXPECT_NE(driver->createBuffers(wrongSize, 1, serverFrames * 2, &kSwitchCallbacks), plat::asio::ASE_OK);
+  plat::asio::ASIOBufferInfo twice[2] = {{0, 1, {}}, {0, 1, {}}};
+  EXPECT_EQ(driver->createBuffers(twice, 2, serverFrames, &kSwitchCallbacks), plat::asio::ASE_InvalidParameter);
+  plat::asio::ASIOBufferInfo missing[1] = {{0, 16, {}}};
+  EXPECT_EQ(driver->createBuffers(missing, 1, serverFrames, &kSwitchCallbacks), plat::asio::ASE_InvalidParameter);
+  EXPECT_EQ(driver->start(), plat::asio::ASE_InvalidMode);
 }
 
 TEST(JackDriverTest, BlockSwitchMovesTheHalvesBetweenThePortsAndTheHost) {
@@ -226,7 +226,7 @@ TEST(JackDriverTest, BlockSwitchMovesTheHalvesBetweenThePortsAndTheHost) {
   ASSERT_NE(driver, nullptr);
   ASSERT_TRUE(makeBuffers(*driver, frames));
   const int trapped = testing_support::allocationTrapHits();
-  ASSERT_EQ(driver->start(), asio::ASE_OK);
+  ASSERT_EQ(driver->start(), plat::asio::ASE_OK);
 
   const std::string client = driver->clientName() + ":";
   ASSERT_TRUE(peer.connect(peer.port("feed"), client + "in_1"));
@@ -244,10 +244,10 @@ TEST(JackDriverTest, BlockSwitchMovesTheHalvesBetweenThePortsAndTheHost) {
     EXPECT_TRUE(peer.hears(2, -0.25f)) << peer.settled(2);
   }
   EXPECT_EQ(Switches::repeatedIndex.load(), 0) << "the halves alternate and every switch is direct";
-  asio::ASIOSamples position{}, stamp{};
+  plat::asio::ASIOSamples position{}, stamp{};
   driver->getSamplePosition(&position, &stamp);
-  EXPECT_GE(asio::asDouble(position), static_cast<double>(frames) * 4);
-  EXPECT_GT(asio::asDouble(stamp), 0.0);
+  EXPECT_GE(plat::asio::asDouble(position), static_cast<double>(frames) * 4);
+  EXPECT_GT(plat::asio::asDouble(stamp), 0.0);
 
   // out_1 and out_2 sound on the first two physical playback ports.
   const char** playback =
@@ -260,12 +260,12 @@ TEST(JackDriverTest, BlockSwitchMovesTheHalvesBetweenThePortsAndTheHost) {
   }
   jack_free(playback);
 
-  ASSERT_EQ(driver->stop(), asio::ASE_OK);
+  ASSERT_EQ(driver->stop(), plat::asio::ASE_OK);
   const int64_t stoppedAt = driver->countSwitches();
   const int64_t peerCycles = peer.taps[0].cycles.load();
   ASSERT_TRUE(waitFor([&] { return peer.taps[0].cycles.load() > peerCycles + 4; }));
   EXPECT_EQ(driver->countSwitches(), stoppedAt) << "no switch after stop";
-  ASSERT_EQ(driver->start(), asio::ASE_OK);
+  ASSERT_EQ(driver->start(), plat::asio::ASE_OK);
   EXPECT_TRUE(waitFor([&] { return driver->countSwitches() > stoppedAt + 2; })) << "a second start runs again";
   driver->stop();
   EXPECT_EQ(testing_support::allocationTrapHits(), trapped);
@@ -309,7 +309,7 @@ struct HostOnJack : ::testing::Test {
   std::unique_ptr<AsioHost> startOnJack() {
     auto host = std::make_unique<AsioHost>(&listener);
     listener.host = host.get();
-    const int32_t index = host->getDriverIndex(asio::JackDriver::kName);
+    const int32_t index = host->getDriverIndex(plat::asio::JackDriver::kName);
     EXPECT_GE(index, 0);
     EXPECT_TRUE(host->selectDriver(index));
     EXPECT_TRUE(host->initialize());
@@ -317,7 +317,7 @@ struct HostOnJack : ::testing::Test {
     return host;
   }
   std::string clientOf(AsioHost& host) {
-    auto* jack = dynamic_cast<asio::JackDriver*>(host.getDriver());
+    auto* jack = dynamic_cast<plat::asio::JackDriver*>(host.getDriver());
     return jack ? jack->clientName() : std::string();
   }
   HostListener listener;
@@ -411,13 +411,13 @@ TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingWithoutADrive
   EXPECT_EQ(host->getCurrentDriver(), -1);
   EXPECT_FALSE(host->isRunning());
   EXPECT_EQ(listener.changes, (std::vector<bool>{false, true}));
-  EXPECT_EQ(AsioDriverRegistry::lastOpenFailure(), asio::JackDriver::kNoServerText);
+  EXPECT_EQ(AsioDriverRegistry::lastOpenFailure(), plat::asio::JackDriver::kNoServerText);
   EXPECT_FALSE(std::filesystem::exists(nullWav)) << "no file from a driver nobody chose";
 
   // The server back: the chosen driver opens again.
   PrivateServer back;
   ASSERT_TRUE(back.answers);
-  ASSERT_TRUE(host->selectDriver(host->getDriverIndex(asio::JackDriver::kName)));
+  ASSERT_TRUE(host->selectDriver(host->getDriverIndex(plat::asio::JackDriver::kName)));
   ASSERT_TRUE(host->start());
   const int64_t again = listener.blocks.load();
   EXPECT_TRUE(waitFor([&] { return listener.blocks.load() > again + 4; }));
@@ -448,7 +448,7 @@ TEST_F(HostOnJack, TheEngineTellsAServerGoneAndOpensJackAgainWhenOneIsBack) {
       engine.handleMessage(idle);
       return !engine.waitingFor().empty();
     })) << "the engine waits for its driver";
-    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{"JACK", asio::JackDriver::kNoServerText}}));
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{"JACK", plat::asio::JackDriver::kNoServerText}}));
     EXPECT_EQ(engine.getAsioHost()->getCurrentDriver(), -1);
     EXPECT_FALSE(std::filesystem::exists(nullWav));
 
@@ -460,7 +460,7 @@ TEST_F(HostOnJack, TheEngineTellsAServerGoneAndOpensJackAgainWhenOneIsBack) {
     })) << "JACK opens again";
     std::string name;
     ASSERT_TRUE(engine.getAsioHost()->getDriverName(-1, name));
-    EXPECT_EQ(name, asio::JackDriver::kName);
+    EXPECT_EQ(name, plat::asio::JackDriver::kName);
     EXPECT_EQ(told.size(), 1u);
     engine.stopAudio();
   }
@@ -476,14 +476,14 @@ void runClientsUntilTheServerGoes(PrivateServer& server, int signal) {
   jack_port_t* midiOut = jack_port_register(peer.client, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   ASSERT_NE(midiOut, nullptr);
 
-  dmus::IDirectMusic* music = nullptr;
-  ASSERT_EQ(dmus::createDirectMusic("VarnixGone", &music), S_OK);
-  std::unique_ptr<dmus::IDirectMusic> owned(music);
+  plat::dmus::IDirectMusic* music = nullptr;
+  ASSERT_EQ(plat::dmus::createDirectMusic("VarnixGone", &music), S_OK);
+  std::unique_ptr<plat::dmus::IDirectMusic> owned(music);
   ASSERT_EQ(music->Activate(true), S_OK);
-  dmus::DMUS_PORTCAPS caps{};
-  dmus::IDirectMusicPort* port = nullptr;
+  plat::dmus::DMUS_PORTCAPS caps{};
+  plat::dmus::IDirectMusicPort* port = nullptr;
   for (uint32_t i = 0; music->EnumPort(i, &caps) == S_OK && !port; ++i) {
-    if (caps.dwClass == dmus::DMUS_PC_INPUTCLASS) {
+    if (caps.dwClass == plat::dmus::DMUS_PC_INPUTCLASS) {
       ASSERT_EQ(music->CreatePort(caps.guidPort, nullptr, &port), S_OK);
     }
   }
@@ -494,7 +494,7 @@ void runClientsUntilTheServerGoes(PrivateServer& server, int signal) {
   auto audio = openOnServer(frames);
   ASSERT_NE(audio, nullptr);
   ASSERT_TRUE(makeBuffers(*audio, frames));
-  ASSERT_EQ(audio->start(), asio::ASE_OK);
+  ASSERT_EQ(audio->start(), plat::asio::ASE_OK);
   ASSERT_TRUE(waitFor([&] { return audio->countSwitches() > 2; }));
 
   server.stop(signal);
@@ -503,7 +503,7 @@ void runClientsUntilTheServerGoes(PrivateServer& server, int signal) {
   EXPECT_EQ(music->Activate(false), S_OK);
   delete port;
   owned.reset();
-  EXPECT_EQ(audio->stop(), asio::ASE_OK);
+  EXPECT_EQ(audio->stop(), plat::asio::ASE_OK);
   audio.reset();
 }
 
@@ -533,18 +533,18 @@ TEST(ConcurrentJackDriverTest, StartStopAndBuffersMadeAgainWhileTheServerRuns) {
   ASSERT_NE(driver, nullptr);
   for (int round = 0; round < 8; ++round) {
     ASSERT_TRUE(makeBuffers(*driver, frames));
-    ASSERT_EQ(driver->start(), asio::ASE_OK);
+    ASSERT_EQ(driver->start(), plat::asio::ASE_OK);
     const int64_t from = driver->countSwitches();
-    asio::ASIOSamples position{};
+    plat::asio::ASIOSamples position{};
     ASSERT_TRUE(waitFor([&] {
       driver->getSamplePosition(&position, nullptr);
       return driver->countSwitches() > from + 1;
     }));
-    ASSERT_EQ(driver->stop(), asio::ASE_OK);
+    ASSERT_EQ(driver->stop(), plat::asio::ASE_OK);
     EXPECT_EQ(Switches::repeatedIndex.load(), 0);
     // Reading what the last cycle wrote is safe once stop has returned.
     EXPECT_EQ(Switches::outB[0][0] + Switches::outB[1][0], -0.5f);
-    ASSERT_EQ(driver->disposeBuffers(), asio::ASE_OK);
+    ASSERT_EQ(driver->disposeBuffers(), plat::asio::ASE_OK);
   }
 }
 

@@ -98,10 +98,10 @@ TEST(JackHarnessTest, TheEngineOnJackPlaysTheBuiltInstrumentToAnOutsideRecorder)
   PStudio studio;
   HostMidiReceiver receiver;
   receiver.restorePortChoice(studio);
-  FDefaultPool::instance()->setString(HostAudioEngine::kAudioGroup, HostAudioEngine::kDriverKey, asio::JackDriver::kName);
+  FDefaultPool::instance()->setString(HostAudioEngine::kAudioGroup, HostAudioEngine::kDriverKey, plat::asio::JackDriver::kName);
   auto engine = std::make_unique<HostAudioEngine>(*plug, plugHost.getTimeInfo(), &receiver);
   ASSERT_TRUE(engine->startAudio());
-  auto* driver = dynamic_cast<asio::JackDriver*>(engine->getAsioHost()->getDriver());
+  auto* driver = dynamic_cast<plat::asio::JackDriver*>(engine->getAsioHost()->getDriver());
   ASSERT_NE(driver, nullptr) << "the engine runs on the JACK driver";
   const double rate = engine->getAsioHost()->getSampleRate();
   const int32_t frames = engine->getAsioHost()->getBufferSize();

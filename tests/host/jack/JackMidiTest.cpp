@@ -162,7 +162,7 @@ TEST_F(JackMidiTest, ListsPortsAndReceivesNotesInMasterClockTime) {
   ASSERT_TRUE(sequencerPort->connect(&sink));
   ASSERT_TRUE(static_cast<PDirectMusicInSocket*>(sequencerPort)->isOpen());
   ASSERT_TRUE(inbox.waitFor(2));
-  const double now = mme::timeGetTime() / 1000.0;
+  const double now = plat::mme::timeGetTime() / 1000.0;
   for (const auto& [key, start] : inbox.notes) {
     EXPECT_EQ(key, 60);
     // Master-clock time moved onto the system clock by the offset taken at start.
@@ -234,7 +234,7 @@ TEST_F(JackMidiTest, WhatCameIntoTheOwnInputBeforeItWasReadIsHeardWhenItIs) {
     for (const Bytes& message : client.waitForMessages(1)) noteOn |= !message.empty() && (message[0] & 0xF0) == 0x90;
   ASSERT_TRUE(noteOn);
   ASSERT_TRUE(device.start());
-  const double opened = mme::timeGetTime() / 1000.0;
+  const double opened = plat::mme::timeGetTime() / 1000.0;
   ASSERT_TRUE(own->connect(&sink));
   ASSERT_TRUE(inbox.waitFor(1));
   {

@@ -187,7 +187,7 @@ TEST_P(JackSysexTest, ReachesTheSocketWholeOrNotAtAll) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Splits, JackSysexTest, testing::ValuesIn(sysex_splits::splits(midi::SysexAssembler::kDefaultCapacity)),
+INSTANTIATE_TEST_SUITE_P(Splits, JackSysexTest, testing::ValuesIn(sysex_splits::splits(plat::midi::SysexAssembler::kDefaultCapacity)),
                          [](const testing::TestParamInfo<sysex_splits::Split>& info) { return info.param.name; });
 
 // The device's reader falls behind (here: held at a note) while a long message comes byte by byte:

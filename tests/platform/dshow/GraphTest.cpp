@@ -11,9 +11,9 @@
 namespace {
 
 TEST(DshowGraph, ASourceStampsItsSamplesIntoACapturingSink) {
-  auto* graph = new dshow::FilterGraph();
-  auto* source = new dshow::SilentSource(2, 48000, 480);
-  auto* sink = new dshow::CaptureSink();
+  auto* graph = new plat::dshow::FilterGraph();
+  auto* source = new plat::dshow::SilentSource(2, 48000, 480);
+  auto* sink = new plat::dshow::CaptureSink();
   graph->addFilter(source, u"Source");
   graph->addFilter(sink, u"Sink");
   ASSERT_EQ(graph->connectDirect(source->pinAt(0), sink->pinAt(0)), S_OK);
@@ -30,7 +30,7 @@ TEST(DshowGraph, ASourceStampsItsSamplesIntoACapturingSink) {
   EXPECT_EQ(sink->endsOfStream, 1);
   ASSERT_EQ(graph->reconnect(sink->pinAt(0)), S_OK);
   EXPECT_EQ(graph->reconnections(), 1);
-  EXPECT_TRUE(static_cast<dshow::BasePin*>(sink->pinAt(0))->isConnected());
+  EXPECT_TRUE(static_cast<plat::dshow::BasePin*>(sink->pinAt(0))->isConnected());
   graph->stop();
   sink->release();
   source->release();
@@ -38,7 +38,7 @@ TEST(DshowGraph, ASourceStampsItsSamplesIntoACapturingSink) {
 }
 
 TEST(DshowGraph, SamplesKeepTheirTimesAndFlagsAndReturnToTheirAllocator) {
-  IMemAllocator* allocator = new dshow::MemAllocator(false);
+  IMemAllocator* allocator = new plat::dshow::MemAllocator(false);
   ALLOCATOR_PROPERTIES request{2, 64, 1, 0}, actual{};
   ASSERT_EQ(allocator->setProperties(&request, &actual), S_OK);
   IMediaSample* a = nullptr;
@@ -67,7 +67,7 @@ TEST(DshowGraph, SamplesKeepTheirTimesAndFlagsAndReturnToTheirAllocator) {
   allocator->release();
 }
 
-struct Saved final : dshow::PersistStreamBase {
+struct Saved final : plat::dshow::PersistStreamBase {
   std::string contents = "abc";
   std::string read;
   int32_t version = 0;
@@ -91,7 +91,7 @@ TEST(DshowGraph, PersistentStreamsCarryTheirVersionAhead) {
   Saved saved;
   saved.version = 2;
   saved.setDirty(true);
-  auto* memory = new dshow::MemoryStream();
+  auto* memory = new plat::dshow::MemoryStream();
   ASSERT_EQ(saved.save(memory, true), S_OK);
   EXPECT_EQ(saved.isDirty(), S_FALSE);
   EXPECT_EQ(memory->bytes, (std::vector<uint8_t>{2, 0, 0, 0, 'a', 'b', 'c'}));
@@ -109,18 +109,18 @@ TEST(DshowGraph, PersistentStreamsCarryTheirVersionAhead) {
   memory->release();
 
   const std::string path = testing_support::makeTempFolder("dshow") + "/state.bin";
-  IStream* file = dshow::openFileStream(path.c_str(), true);
+  IStream* file = plat::dshow::openFileStream(path.c_str(), true);
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(saved.save(file, false), S_OK);
   file->release();
-  file = dshow::openFileStream(path.c_str(), false);
+  file = plat::dshow::openFileStream(path.c_str(), false);
   ASSERT_NE(file, nullptr);
   STATSTG stat{};
   file->Stat(&stat, 0);
   EXPECT_EQ(stat.size, 7u);
   EXPECT_EQ(same.load(file), S_OK);
   file->release();
-  EXPECT_EQ(dshow::openFileStream("/nonexistent/folder/x", false), nullptr);
+  EXPECT_EQ(plat::dshow::openFileStream("/nonexistent/folder/x", false), nullptr);
 }
 
 }  // namespace

@@ -318,15 +318,15 @@ TEST_F(EditControls, ClipboardKeepsPrivateFormatsAndItsOpenRules) {
 }
 
 TEST_F(EditControls, TheShellsTextClipboardIsTheLayersWhileItRuns) {
-  ASSERT_TRUE(platform::shell::setClipboardText("from the helpers"));
+  ASSERT_TRUE(plat::shell::setClipboardText("from the helpers"));
   EXPECT_EQ(clipboard().takeText(Hwnd()).value_or(""), "from the helpers");
   ASSERT_TRUE(clipboard().putText(parent, "from an edit"));
   std::string text;
-  ASSERT_TRUE(platform::shell::getClipboardText(text));
+  ASSERT_TRUE(plat::shell::getClipboardText(text));
   EXPECT_EQ(text, "from an edit");
-  ASSERT_TRUE(platform::shell::clearClipboard());
+  ASSERT_TRUE(plat::shell::clearClipboard());
   EXPECT_FALSE(isClipboardFormatAvailable(CF_TEXT));
-  EXPECT_FALSE(platform::shell::clipboardHasText());
+  EXPECT_FALSE(plat::shell::clipboardHasText());
 }
 
 // ---- the rich edit ----

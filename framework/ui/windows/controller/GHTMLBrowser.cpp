@@ -111,8 +111,8 @@ int32_t GHTMLBrowser::handleMessage(FMessage& message) {
 bool GHTMLBrowser::openURLNow(const char* address) {
   if (!address) return false;
   if (addressHandler && addressHandler->openAddress(address)) return true;
-  if (!browserCommand.isEmpty()) return platform::shell::spawnProgram(browserCommand.text(), {address}) > 0;
-  return platform::shell::openInDesktop(address);
+  if (!browserCommand.isEmpty()) return plat::shell::spawnProgram(browserCommand.text(), {address}) > 0;
+  return plat::shell::openInDesktop(address);
 }
 
 bool GHTMLBrowser::openFile(const char* nativePath, const char* anchor) {
@@ -128,13 +128,13 @@ bool GHTMLBrowser::openFile(const char* nativePath, const char* anchor) {
   }
   std::string address = nativePath;
   if (anchor) address = std::string("file:///") + nativePath + "#" + anchor;
-  return platform::shell::openInDesktop(address);
+  return plat::shell::openInDesktop(address);
 }
 
 bool GHTMLBrowser::startMail(const std::vector<std::string>& arguments) {
   const std::string& program = mailProgram();
-  const pid_t pid = platform::shell::spawnProgram(program.empty() ? "xdg-email" : program, arguments);
-  return pid > 0 && platform::shell::processExitStatus(pid, true) == 0;
+  const pid_t pid = plat::shell::spawnProgram(program.empty() ? "xdg-email" : program, arguments);
+  return pid > 0 && plat::shell::processExitStatus(pid, true) == 0;
 }
 
 bool GHTMLBrowser::sendMail(const char* to, const char* subject, const char* text, const std::vector<CmObject*>* attachments) {

@@ -123,15 +123,15 @@ bool UController::startPlatform() {
 
 void UController::fillFolders() {
   const void* here = reinterpret_cast<const void*>(&UController::startupFailed);
-  const std::string module = platform::shell::moduleFolder(here);
-  std::string state = platform::shell::userDataFolder();
+  const std::string module = plat::shell::moduleFolder(here);
+  std::string state = plat::shell::userDataFolder();
   // The state folder is made when missing; the module's folder stands in when that fails.
   if (state.empty() || (::mkdir(state.c_str(), 0700) != 0 && errno != EEXIST)) state = module;
   folders[kModuleFolder - 1] = module;
-  folders[kSystemFolder - 1] = platform::shell::systemFolder();
-  folders[kTemporaryFolder - 1] = platform::shell::temporaryFolder();
+  folders[kSystemFolder - 1] = plat::shell::systemFolder();
+  folders[kTemporaryFolder - 1] = plat::shell::temporaryFolder();
   folders[kStateFolder - 1] = state;
-  const std::string path = sys::moduleFilePath(here);
+  const std::string path = plat::sys::moduleFilePath(here);
   moduleFileName = path.substr(path.find_last_of('/') + 1);
 }
 
@@ -204,7 +204,7 @@ int32_t getLittle(const uint8_t* at) {
 }  // namespace
 
 bool UController::readFramePlacement(FramePlacement& out) const {
-  namespace reg = platform::registry;
+  namespace reg = plat::registry;
   reg::HKEY key = nullptr;
   if (!instance || reg::openKey(reg::HKEY_CURRENT_USER, placementKey().c_str(), &key) != reg::ERROR_SUCCESS) return false;
   uint8_t data[64];
@@ -219,7 +219,7 @@ bool UController::readFramePlacement(FramePlacement& out) const {
 }
 
 bool UController::writeFramePlacement(const FramePlacement& p) const {
-  namespace reg = platform::registry;
+  namespace reg = plat::registry;
   reg::HKEY key = nullptr;
   if (!instance || reg::createKey(reg::HKEY_CURRENT_USER, placementKey().c_str(), &key) != reg::ERROR_SUCCESS) return false;
   uint8_t data[20];

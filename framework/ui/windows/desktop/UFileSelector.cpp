@@ -546,9 +546,9 @@ bool UFileSelector::canCreateFolderIn(const std::string& folder) {
     FNPath path(folder.c_str(), FPath::kFolder);
     return files->volumeKind(path) != FNFileSystem::kOptical;
   }
-  platform::shell::MountEntry mount;
-  return !platform::shell::mountOf(platform::shell::parseMountTable(platform::shell::readMountTable()), folder, mount) ||
-         platform::shell::classifyVolume(mount) != platform::shell::kOptical;
+  plat::shell::MountEntry mount;
+  return !plat::shell::mountOf(plat::shell::parseMountTable(plat::shell::readMountTable()), folder, mount) ||
+         plat::shell::classifyVolume(mount) != plat::shell::kOptical;
 }
 
 std::string UFileSelector::createPrompt(const std::string& folder) {

@@ -166,10 +166,10 @@ TEST_F(WindowShapes, CombiningByMode) {
 }
 
 TEST_F(WindowShapes, InterfaceIdsReferencesAndTheLiveCount) {
-  const int32_t before = com::serverObjectCount();
+  const int32_t before = plat::com::serverObjectCount();
   URegion* region = new URegion(URectCoords{0, 0, 2, 2});
   UShape* shape = new UShape();
-  EXPECT_EQ(com::serverObjectCount(), before + 2);
+  EXPECT_EQ(plat::com::serverObjectCount(), before + 2);
   for (IWindowShape* s : {static_cast<IWindowShape*>(region), static_cast<IWindowShape*>(shape)}) {
     void* out = nullptr;
     EXPECT_EQ(s->queryInterface(IID_IWindowShape, &out), S_OK);
@@ -184,11 +184,11 @@ TEST_F(WindowShapes, InterfaceIdsReferencesAndTheLiveCount) {
   // The shape takes the region over; releasing the shape releases it.
   shape->addRegion(region, 0, nullptr);
   EXPECT_EQ(shape->release(), 0u);
-  EXPECT_EQ(com::serverObjectCount(), before);
+  EXPECT_EQ(plat::com::serverObjectCount(), before);
 }
 
 TEST_F(WindowShapes, RegionsAttachedRightAndBottomFollowTheGrowingWindow) {
-  const int32_t live = com::serverObjectCount();
+  const int32_t live = plat::com::serverObjectCount();
   UBitmap* corner = cornerBitmap();
   UShape* shape = new UShape();
   shape->addRegion(URegion::fromBitmap(*corner, UColor(kKey)), UView::kAttachRight | UView::kAttachBottom, nullptr);
@@ -231,7 +231,7 @@ TEST_F(WindowShapes, RegionsAttachedRightAndBottomFollowTheGrowingWindow) {
 
   window->setShape(nullptr);
   EXPECT_EQ(shapeOf(window).pixels, -1) << "no shape any more";
-  EXPECT_EQ(com::serverObjectCount(), live) << "every replaced shape was released with its regions";
+  EXPECT_EQ(plat::com::serverObjectCount(), live) << "every replaced shape was released with its regions";
   corner->release();
   leftColumn->release();
 }
@@ -248,7 +248,7 @@ TEST_F(WindowShapes, PlainRegionsStayAsTheyWereSet) {
     EXPECT_EQ(shown.pixels, 50 * 40) << "each window keeps its own copy";
   }
 
-  const int32_t live = com::serverObjectCount();
+  const int32_t live = plat::com::serverObjectCount();
   URegion* kept = new URegion(URectCoords{5, 5, 25, 25});
   first->setShape(kept);
   first->setSize(UPointCoords{400, 300});
@@ -261,7 +261,7 @@ TEST_F(WindowShapes, PlainRegionsStayAsTheyWereSet) {
   drain();
   first->release();
   windows.erase(windows.begin());
-  EXPECT_EQ(com::serverObjectCount(), live) << "the window released its shape when it went";
+  EXPECT_EQ(plat::com::serverObjectCount(), live) << "the window released its shape when it went";
 
   // A view that is no window gets nothing.
   UView* loose = new UView(URectCoords{0, 0, 10, 10});

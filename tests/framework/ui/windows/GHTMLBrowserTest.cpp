@@ -37,7 +37,7 @@ class Browser : public ::testing::Test {
     setenv("VARNIX_STANDIN_LOG", log.c_str(), 1);
     // What tests before may have left for the stand-in.
     for (const char* name : {"VARNIX_STANDIN_STATUS", "VARNIX_STANDIN_HOLD", "VARNIX_STANDIN_ANSWER"}) unsetenv(name);
-    platform::shell::setDesktopOpener(standIn);
+    plat::shell::setDesktopOpener(standIn);
     GHTMLBrowser::setMailProgram(standIn);
     messenger = FMessenger::instance;
     if (!messenger) FMessenger::instance = &ownMessenger;
@@ -45,7 +45,7 @@ class Browser : public ::testing::Test {
   void TearDown() override {
     GHTMLBrowser::deleteInstance();
     FMessenger::instance = messenger;
-    platform::shell::setDesktopOpener("");
+    plat::shell::setDesktopOpener("");
     GHTMLBrowser::setMailProgram("");
     unsetenv("VARNIX_STANDIN_LOG");
     controller.reset();

@@ -107,16 +107,16 @@ TEST_F(ControllerTest, AFailedStartUpQuitsAndClearsTheHookListsUnrun) {
 
 TEST_F(ControllerTest, TheStandardFolderTable) {
   UController controller;
-  const std::string module = platform::shell::moduleFolder(reinterpret_cast<const void*>(&UController::startupFailed));
+  const std::string module = plat::shell::moduleFolder(reinterpret_cast<const void*>(&UController::startupFailed));
   const struct {
     int32_t type;
     std::string expected;
   } cases[] = {
       {0, "<null>"},
       {1, module},
-      {2, platform::shell::systemFolder()},
-      {3, platform::shell::temporaryFolder()},
-      {4, std::getenv("VARNIX_HOME") ? std::getenv("VARNIX_HOME") : platform::shell::userDataFolder()},
+      {2, plat::shell::systemFolder()},
+      {3, plat::shell::temporaryFolder()},
+      {4, std::getenv("VARNIX_HOME") ? std::getenv("VARNIX_HOME") : plat::shell::userDataFolder()},
       {5, "<null>"},
       {-1, "<null>"},
   };
@@ -448,7 +448,7 @@ TEST(ControllerKeys, MediaCommandsGiveTheMediaKeysWithCtrlAndShift) {
 
 namespace {
 
-namespace reg = platform::registry;
+namespace reg = plat::registry;
 
 void storeRaw(const std::vector<uint8_t>& bytes) {
   reg::HKEY key = nullptr;

@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace sh = platform::shell;
+namespace sh = plat::shell;
 namespace ui = plat::ui;
 
 // Only the module folder is asked of it.

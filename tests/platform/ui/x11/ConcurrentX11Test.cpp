@@ -41,7 +41,7 @@ TEST_F(ConcurrentX11, TextAnotherProgramOwnsPastesIntoOurEdit) {
   const Hwnd top = window(WS_POPUP | WS_CAPTION, 0, Rect{100, 100, 400, 200});
   EXPECT_TRUE(isClipboardFormatAvailable(CF_TEXT)) << "asked with the clipboard closed";
   std::string shellText;
-  EXPECT_TRUE(platform::shell::getClipboardText(shellText));
+  EXPECT_TRUE(plat::shell::getClipboardText(shellText));
   EXPECT_EQ(shellText, text) << "the system helpers read the same clipboard";
   const Hwnd edit = createWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 24, top);
   ASSERT_TRUE(edit);

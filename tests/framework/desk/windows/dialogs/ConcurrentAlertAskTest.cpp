@@ -87,7 +87,7 @@ TEST_F(ConcurrentUAlert, AnAskInsideAnAudioBlockAnswersZeroAtOnce) {
   std::atomic<bool> done{false};
   int32_t fromWorker = -1;
   std::thread worker([&] {
-    const sys::AudioBlockScope block;
+    const plat::sys::AudioBlockScope block;
     fromWorker = UAlert::ask("From the audio thread?", "Yes", "No");
     done = true;
   });
@@ -99,7 +99,7 @@ TEST_F(ConcurrentUAlert, AnAskInsideAnAudioBlockAnswersZeroAtOnce) {
   EXPECT_FALSE(FMessenger::instance->hasPending(nullptr));
   int32_t here = -1;
   {
-    const sys::AudioBlockScope block;
+    const plat::sys::AudioBlockScope block;
     here = UAlert::notify("Inside a block on this thread", "OK");
   }
   EXPECT_EQ(here, 0);

@@ -27,7 +27,7 @@ TEST(HelpViewerX11, ATopicOpensItsPageAndAManualItsDocumentInTheDesktopsProgram)
   testing_support::writeFile(module + "/documentation/Guide.pdf", "x");
   x11_script::DisplaySession display;
   ASSERT_TRUE(display.ready);
-  platform::shell::setDesktopOpener(std::string(VARNIX_TEST_DATA) + "/dialogs/helper-standin");
+  plat::shell::setDesktopOpener(std::string(VARNIX_TEST_DATA) + "/dialogs/helper-standin");
   UOnlineHelp::setModuleFolder(module.c_str());
   plat::ui::headless::clearHelpViewerCalls();
   ASSERT_TRUE(UOnlineHelp::loadHelpMap());
@@ -63,7 +63,7 @@ TEST(HelpViewerX11, ATopicOpensItsPageAndAManualItsDocumentInTheDesktopsProgram)
   EXPECT_EQ(windows[0].document, module + "/Help/Other.chm");
   const pid_t first = windows[0].process;
   ASSERT_GT(first, 0);
-  EXPECT_TRUE(platform::shell::leaderRunning(first));
+  EXPECT_TRUE(plat::shell::leaderRunning(first));
   // Another topic of the same document moves its one window to the topic's page: the program is
   // started anew at that page, the one before it ended.
   const std::string moved = "ms-its:" + module + "/Help/Other.chm::/sub/second.htm";
@@ -78,7 +78,7 @@ TEST(HelpViewerX11, ATopicOpensItsPageAndAManualItsDocumentInTheDesktopsProgram)
   const pid_t viewer = windows[0].process;
   ASSERT_GT(viewer, 0);
   EXPECT_NE(viewer, first);
-  EXPECT_TRUE(platform::shell::leaderRunning(viewer));
+  EXPECT_TRUE(plat::shell::leaderRunning(viewer));
   const size_t sessions = plat::ui::helpViewerState().sessions;
   UOnlineHelp::releaseInstance();
   EXPECT_EQ(plat::ui::helpViewerState().sessions, sessions - 1);
@@ -88,7 +88,7 @@ TEST(HelpViewerX11, ATopicOpensItsPageAndAManualItsDocumentInTheDesktopsProgram)
   EXPECT_EQ(errno, ESRCH);
   unsetenv("VARNIX_STANDIN_HOLD");
   UOnlineHelp::setModuleFolder(nullptr);
-  platform::shell::setDesktopOpener("");
+  plat::shell::setDesktopOpener("");
   unsetenv("VARNIX_STANDIN_LOG");
 }
 
