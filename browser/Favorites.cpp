@@ -298,8 +298,17 @@ void FavoritesController::closeWindow() {
   if (auto* own = dynamic_cast<UWindow*>(window)) UWindow::postClose(own);
 }
 
+namespace {
+// The organizer's window: a movable, resizable frame with its caption and system menu, whose place
+// is kept. 0x2 is a bit of the style word no window reads; it stays so the word is what it was.
+constexpr uint32_t kOrganizerStyle = UWindow::kResizable | 0x2 | UWindow::kMaximizable | UWindow::kMinimizable |
+                                     UWindow::kCaptionSysMenu | UWindow::kOpacityStored | UWindow::kCaption |
+                                     UWindow::kDialogFrame | UWindow::kLocationStored;
+static_assert(kOrganizerStyle == 8447);
+}  // namespace
+
 void FavoritesController::runOrganizeDialog() {
-  runSkinDialog(kDialogTemplate, "Organize Favorites", this, kDialogStyle);
+  runSkinDialog(kDialogTemplate, "Organize Favorites", this, kOrganizerStyle);
   buildFavoritesMenu();
 }
 

@@ -89,7 +89,6 @@ class FavoritesController : public FController {
     kOrganize = 2147483548,
   };
   static constexpr const char* kDialogTemplate = "favoritesDialog";
-  static constexpr uint32_t kDialogStyle = 8447;
   static constexpr const char* kEmptyItem = "<Empty>";
   static constexpr const char* kNewFolder = "New Folder";
 
