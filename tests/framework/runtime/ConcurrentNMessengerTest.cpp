@@ -313,7 +313,13 @@ TEST_F(ConcurrentNMessengerTest, StartAndStopLeaveNoThread) {
   // The unreachable peer is forgotten.
   ASSERT_TRUE(deliverUntil([&] { return messenger->countPeers() == 0; }));
   messenger->stop();
-  EXPECT_EQ(threadCount(), before);
+  // A worker whose job outlasts the stop's wait (the reverse lookup of a busy machine) is let go
+  // and ends when its job returns: wait for that (a minute ends only a hung run).
+  const auto threadsGone = [&] {
+    for (int i = 0; i < 6000 && threadCount() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return threadCount() == before;
+  };
+  EXPECT_TRUE(threadsGone()) << threadCount() << " threads against " << before;
   EXPECT_FALSE(messenger->start());  // a stopped messenger stays stopped
   EXPECT_EQ(threadCount(), before);
 }
