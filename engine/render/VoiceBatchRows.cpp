@@ -234,10 +234,13 @@ void fillModulated(SamplerEngine& e, int32_t voice, const RowShape& shape, LaneV
     l.rateScale = v.rateScale;
     l.meterCounter = static_cast<float>(v.meterCounter);
     for (int32_t k = 0; k < shape.places.count; ++k) l.slot[k] = slotIn(v, shape.places.offset[k]);
-    l.source[0] = rows.takeEnvelope1 ? rowOf(e, base + layout.envelope1) : nullptr;
+    // An envelope without a row holds its level all call, as it held it at the set-up.
+    l.source[0] = rows.takeEnvelope1 ? e.held.env1[voice] : nullptr;
+    if (rows.takeEnvelope1 && !l.source[0]) v.filterEnvelope.holdsLevel(l.held[0]);
     l.source[1] = rows.takeLfo1 ? lfo1 : nullptr;
     l.source[2] = rows.takeStep ? rowOf(e, base + layout.step) : nullptr;
     l.source[3] = e.held.amp[voice];
+    if (!l.source[3]) v.ampEnvelope.holdsLevel(l.held[3]);
     if (channels == 1) {
       l.blockGain[0] = v.blockGainLeft;
       l.blockGain[1] = v.blockGainRight;
@@ -307,6 +310,8 @@ bool holdModulated(SamplerVoice& v, float** outputs, int32_t frames) noexcept {
   if (layout.envelope1 >= 0) rows.env1 = rowOf(e, base + layout.envelope1);
   if (layout.lfo1 >= 0) rows.lfo1 = rowOf(e, base + layout.lfo1);
   if (layout.step >= 0) rows.step = rowOf(e, base + layout.step);
+  rows.holdLevels = true;
+  rows.lfo1Later = layout.lfo1 >= 0;
   CallState cs;
   withModulated(v, shape.ladder, [&](auto kind, auto filter, auto layout, auto n) {
     cs = setUpCall<KernelPolicy<decltype(kind)::value, decltype(layout)::value, decltype(filter)::value,
@@ -316,6 +321,7 @@ bool holdModulated(SamplerVoice& v, float** outputs, int32_t frames) noexcept {
   h.buses[voice][0] = buses[0];
   h.buses[voice][1] = buses[1];
   h.amp[voice] = cs.amp;
+  h.env1[voice] = cs.env1;
   h.frames = frames;
   h.path = kHeldModulated;
   h.count = voice + 1;
@@ -345,6 +351,16 @@ void renderHeldModulated(SamplerEngine& e) noexcept {
   const PitchTables& pitch = PitchTables::get();
   call.pitchUp = pitch.up;
   call.pitchDown = pitch.down;
+  // LFO 1's rows, which the set-up left to the group (their walks run side by side).
+  if (const RowLayout layout = layoutOf(*h.voice[0], shape.rows); layout.lfo1 >= 0) {
+    VoiceLfo* lfos[HeldVoices::kLanes];
+    float* lfoRows[HeldVoices::kLanes];
+    for (int32_t j = 0; j < count; ++j) {
+      lfos[j] = &h.voice[j]->lfo1;
+      lfoRows[j] = rowOf(e, j * layout.perVoice + layout.lfo1);
+    }
+    VoiceLfo::fillTogether(lfos, lfoRows, count, frames);
+  }
   for (int32_t j = 0; j < count; ++j) fillModulated(e, j, shape, call.lane + j * channels, channels);
   // Held voices exist only while a lane loop is chosen; a switch in between still renders them.
   LaneLoop loop = chosenLaneLoop();

@@ -66,9 +66,11 @@ struct LaneVoice {
   int32_t tap = 0;
 
   // ---- Modulated calls ----
-  // The voice's frame source rows by LaneRows (envelope 1, LFO 1, step, amplitude envelope).
+  // The voice's frame source rows by LaneRows (envelope 1, LFO 1, step, amplitude envelope);
+  // a null row is a source that holds `held` all call (an envelope sustaining).
   static constexpr int32_t kSourceRows = 4;
   const float* source[kSourceRows] = {};
+  float held[kSourceRows] = {};
   float slot[LaneRows::kSlots] = {};
   // Per side the lane feeds (a mono voice's lane both, left then right; a stereo voice's its
   // own): the call's gain, the pan's sign (1 left, -1 right), the slewed level and the row

@@ -246,9 +246,26 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
     gain[side] = gather([side](const LaneVoice& l) { return l.blockGain[side]; });
     panSign[side] = gather([side](const LaneVoice& l) { return l.panSign[side]; });
   }
+  // A source row's lanes that hold one value all call: none (the rows in full), some (a mask
+  // over the rows) or all (no rows read). A held lane reads another lane's row for the
+  // transpose and takes its own value instead.
   const float* sourceRows[LaneVoice::kSourceRows][W];
-  for (int32_t k = 0; k < LaneVoice::kSourceRows; ++k)
-    for (int32_t j = 0; j < W; ++j) sourceRows[k][j] = src[j]->source[k];
+  V heldValue[LaneVoice::kSourceRows], heldMask[LaneVoice::kSourceRows];
+  bool anyHeld[LaneVoice::kSourceRows], allHeld[LaneVoice::kSourceRows];
+  for (int32_t k = 0; k < LaneVoice::kSourceRows; ++k) {
+    const float* some = nullptr;
+    anyHeld[k] = false;
+    for (int32_t j = 0; j < W; ++j) {
+      sourceRows[k][j] = src[j]->source[k];
+      if (sourceRows[k][j]) some = sourceRows[k][j];
+      else anyHeld[k] = true;
+    }
+    allHeld[k] = !some;
+    for (int32_t j = 0; j < W; ++j)
+      if (!sourceRows[k][j]) sourceRows[k][j] = some;
+    heldValue[k] = gather([k](const LaneVoice& l) { return l.held[k]; });
+    heldMask[k] = gather([k](const LaneVoice& l) { return laneMask(!l.source[k]); });
+  }
   float* outRows[Sides][W];
   for (int32_t side = 0; side < Sides; ++side)
     for (int32_t j = 0; j < W; ++j) outRows[side][j] = call.lane[first + j].out[side];
@@ -278,7 +295,7 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
   for (int32_t i0 = 0; i0 < call.frames; i0 += W) {
     const int32_t n = call.frames - i0 < W ? call.frames - i0 : W;
     for (int32_t r = 0; r < LaneVoice::kSourceRows; ++r) {
-      if (!take[r]) continue;
+      if (!take[r] || allHeld[r]) continue;
       if (n == W) Ops::transposeIn(sourceRows[r], i0, in[r]);
       else
         for (int32_t u = 0; u < n; ++u)
@@ -289,10 +306,15 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
       chunk.template refillAndFloor<Channels>(p, k, kf);
       // Frame sources, then the rows: the pitch and level slots and later rows' destinations
       // start at 0.
-      if (rows.takeEnvelope1) slot[LaneRows::kEnvelope1] = Ops::load(in[0] + u * W);
-      if (rows.takeLfo1) slot[LaneRows::kLfo1] = Ops::load(in[1] + u * W);
-      if (rows.takeStep) slot[LaneRows::kStepEnvelope] = Ops::load(in[2] + u * W);
-      const V envelope = Ops::load(in[3] + u * W);
+      const auto source = [&](int32_t r) {
+        if (allHeld[r]) return heldValue[r];
+        const V x = Ops::load(in[r] + u * W);
+        return anyHeld[r] ? Ops::select(heldMask[r], heldValue[r], x) : x;
+      };
+      if (rows.takeEnvelope1) slot[LaneRows::kEnvelope1] = source(0);
+      if (rows.takeLfo1) slot[LaneRows::kLfo1] = source(1);
+      if (rows.takeStep) slot[LaneRows::kStepEnvelope] = source(2);
+      const V envelope = source(3);
       slot[LaneRows::kAmpEnvelope] = envelope;
       slot[LaneRows::kPitch] = slot[LaneRows::kLevel] = slot[LaneRows::kLevel2] = zero;
       if (rows.count > 0) {
