@@ -1,6 +1,8 @@
 // VoiceLfo: free and tempo-locked rates, the fades and the walk through the wave table.
 #include "engine/dsp/VoiceLfo.h"
 
+#include <emmintrin.h>
+
 #include "engine/dsp/LfoWaveTables.h"
 #include "platform/system/FloatMath.h"
 
@@ -9,7 +11,14 @@ inline int32_t tableIndex(double phase) noexcept {
   return static_cast<int32_t>(static_cast<uint32_t>(floorToInt(phase)) & (VoiceLfo::kTableLength - 1));
 }
 
-// K walks side by side from frame `from` to `to`: their phases stay in registers.
+// The table index of a phase that is not negative (or NaN): there truncation is the floor, and
+// the conversion's out-of-range result is floorToInt's INT32_MIN.
+inline int32_t tableIndexOfPositive(double phase) noexcept {
+  return static_cast<int32_t>(static_cast<uint32_t>(_mm_cvttsd_si32(_mm_set_sd(phase))) & (VoiceLfo::kTableLength - 1));
+}
+
+// K walks side by side from frame `from` to `to`: their phases stay in registers. Phases and
+// steps not negative stay so, and take the truncation for the floor.
 template <int32_t K>
 void walkTogether(double* phase, const double* step, const float* const* table, float* const* out, int32_t from,
                   int32_t to) noexcept {
@@ -19,11 +28,24 @@ void walkTogether(double* phase, const double* step, const float* const* table, 
     p[q] = phase[q];
     s[q] = step[q];
   }
-  for (int32_t i = from; i < to; ++i) {
+  bool positive = true;
 #pragma GCC unroll 8
-    for (int32_t q = 0; q < K; ++q) {
-      out[q][i] = table[q][tableIndex(p[q])];
-      p[q] += s[q];
+  for (int32_t q = 0; q < K; ++q) positive = positive && p[q] >= 0.0 && s[q] >= 0.0;
+  if (positive) {
+    for (int32_t i = from; i < to; ++i) {
+#pragma GCC unroll 8
+      for (int32_t q = 0; q < K; ++q) {
+        out[q][i] = table[q][tableIndexOfPositive(p[q])];
+        p[q] += s[q];
+      }
+    }
+  } else {
+    for (int32_t i = from; i < to; ++i) {
+#pragma GCC unroll 8
+      for (int32_t q = 0; q < K; ++q) {
+        out[q][i] = table[q][tableIndex(p[q])];
+        p[q] += s[q];
+      }
     }
   }
 #pragma GCC unroll 8
