@@ -87,13 +87,15 @@ struct LaneVoice {
 
 struct LaneCall {
   static constexpr int32_t kMaxLanes = 8;
+  // Modulated calls of two-channel voices hold up to eight voices.
+  static constexpr int32_t kMaxModulatedLanes = 16;
   int32_t count = 0;
   int32_t frames = 0;
   // 1, or 2: each voice takes two neighbouring lanes from an even one, left then right, and
   // only its left lane asks for the refill.
   int32_t channels = 1;
   LaneFilter filter = LaneFilter::kVendorLowPass;
-  LaneVoice lane[kMaxLanes];
+  LaneVoice lane[kMaxModulatedLanes];
   // Scratch of kMaxLanes x frames floats: the frames lane by lane as they come, before they
   // go to the rows.
   float* interleaved = nullptr;

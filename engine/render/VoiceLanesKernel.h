@@ -506,16 +506,27 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
         const V x = Ops::load(in[r] + u * W);
         return anyHeld[r] ? Ops::select(heldMask[r], heldValue[r], x) : x;
       };
-      if (rows.takeEnvelope1) slot[LaneRows::kEnvelope1] = source(0);
-      if (take[1]) slot[LaneRows::kLfo1] = source(1);
-      if (rows.takeStep) slot[LaneRows::kStepEnvelope] = source(2);
+      const V envelope1 = rows.takeEnvelope1 ? source(0) : zero;
+      const V lfo1 = take[1] ? source(1) : zero;
+      const V stepEnvelope = rows.takeStep ? source(2) : zero;
       const V envelope = source(3);
-      slot[LaneRows::kAmpEnvelope] = envelope;
-      slot[LaneRows::kPitch] = slot[LaneRows::kLevel] = slot[LaneRows::kLevel2] = zero;
-      if (plan.anyEager) rowStep(false);
+      // Without rows every frame the frame's slots are written only where they are read: the
+      // lazy rows, the control steps and the last frame (the level slots read 0 meanwhile).
+      const auto writeFrameSlots = [&] {
+        if (rows.takeEnvelope1) slot[LaneRows::kEnvelope1] = envelope1;
+        if (take[1]) slot[LaneRows::kLfo1] = lfo1;
+        if (rows.takeStep) slot[LaneRows::kStepEnvelope] = stepEnvelope;
+        slot[LaneRows::kAmpEnvelope] = envelope;
+        slot[LaneRows::kPitch] = slot[LaneRows::kLevel] = slot[LaneRows::kLevel2] = zero;
+      };
+      if (plan.anyEager) {
+        writeFrameSlots();
+        rowStep(false);
+      }
       const bool lastFrame = i0 + u == call.frames - 1;
       // Levels.
-      const V lm = Ops::add(one, slot[LaneRows::kLevel]), lm2 = Ops::add(one, slot[LaneRows::kLevel2]);
+      const V lm = plan.anyEager ? Ops::add(one, slot[LaneRows::kLevel]) : one;
+      const V lm2 = plan.anyEager ? Ops::add(one, slot[LaneRows::kLevel2]) : one;
       V frameGain[Sides];
       for (int32_t side = 0; side < Sides; ++side) {
         if (rows.levelsMove) {
@@ -530,6 +541,7 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
       const V step32 = Ops::greater(meter, last);
       meter = Ops::select(step32, zero, Ops::add(meter, one));
       const int32_t mask = Ops::mask(step32);
+      if (!plan.anyEager && (mask || lastFrame)) writeFrameSlots();
       if (lfoLater && (mask || lastFrame)) {
         alignas(32) float t[W];
         for (int32_t j = 0; j < W; ++j) t[j] = sourceRows[1][j][i0 + u];

@@ -369,8 +369,9 @@ TEST_P(RenderSideBySideModes, OneToSeventeenVoicesAtPitchRatiosHalfToFourMatchTh
   const std::vector<int32_t> firstBlocks = {256, 512, 100, 512, 33, 512, 1, 512, 480};
   for (const int32_t channels : {1, 2})
   for (int32_t voices = 1; voices <= 17; ++voices) {
-    // One to three (a voice's lanes, a partial group), four (a full group of two channels),
-    // eight and nine (a full group and one more) and seventeen (two groups and one more).
+    // One to three (a voice's lanes, a partial group), four (a full group of two channels whose
+    // envelopes move), eight and nine (a full group, of two channels while their envelopes hold
+    // their levels, and one more) and seventeen (two groups and one more).
     if (!mode.everyCount && voices != 1 && voices != 3 && voices != 4 && voices != 8 && voices != 9 && voices != 17) continue;
     SCOPED_TRACE(std::to_string(channels) + " channels");
     TwinEngines twins(std::get<0>(GetParam()));
