@@ -29,6 +29,11 @@ class VoiceLfo : public VstPlugObject {
   virtual void setTempo(double bpm) noexcept { setRate(rate, bpm, 0.0); }
   virtual void setRetrigger(int32_t value) noexcept { retrigger = value; }
   virtual void fill(float* buffer, int32_t count) noexcept;
+  // fill for several oscillators at once, each into its own row, every one's values and state
+  // as its own fill leaves them: those that run without a fade side by side (their phases are
+  // independent chains), the others one by one.
+  static constexpr int32_t kMaxTogether = 8;
+  static void fillTogether(VoiceLfo* const* lfos, float* const* rows, int32_t count, int32_t frames) noexcept;
 
   void setFreeRate(double hz) noexcept {
     rate = hz;
@@ -57,4 +62,6 @@ class VoiceLfo : public VstPlugObject {
   int32_t waveform = 0;
   int32_t fadeFrames = 0;
   int32_t retrigger = 1;
+
+  void wrapPhase() noexcept;
 };

@@ -223,6 +223,11 @@ struct CallRows {
   float* env1 = nullptr;
   float* lfo1 = nullptr;
   float* step = nullptr;
+  // A caller that reads held envelope levels itself (the side-by-side voices): an envelope
+  // that holds its level all call leaves its row unfilled (amp or env1 null).
+  bool holdLevels = false;
+  // The caller fills LFO 1's row itself, after the set-up (the rate is set here).
+  bool lfo1Later = false;
 };
 
 template <class P>
@@ -285,7 +290,7 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, const CallRows&
       if (z.lfo1Sync == 0.0f) v.lfo1.setFreeRate(double(z.lfo1Frequency) * e.stepScale * 30.0);
       else v.lfo1.setRate(1.0 - double(z.lfo1Frequency), tempo, renderRate);
       float* row = rows.lfo1 ? rows.lfo1 : e.modBuffer + frames;
-      v.lfo1.fill(row, frames);
+      if (!rows.lfo1Later) v.lfo1.fill(row, frames);
       cs.lfo1 = row;
     }
     if (v.modFlags & kModStepEnvelope) {
@@ -302,8 +307,13 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, const CallRows&
       v.filterEnvelope.tempo = tempo;
       v.filterEnvelope.sampleRate = renderRate;
       float* row = rows.env1 ? rows.env1 : e.env1Buffer;
-      v.filterEnvelope.process(row, frames);
-      cs.env1 = row;
+      float level = 0.0f;
+      if (rows.holdLevels && v.filterEnvelope.holdsLevel(level)) {
+        cs.env1 = nullptr;
+      } else {
+        v.filterEnvelope.process(row, frames);
+        cs.env1 = row;
+      }
     }
   }
   cs.amp = e.env2Idle;
@@ -314,10 +324,10 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, const CallRows&
     // The first block of a modulated voice runs the envelope after its scales are set.
     float* row = rows.amp ? rows.amp : e.env2Buffer;
     cs.amp = row;
-    // A caller's row (the side-by-side voices) is always filled; the kernel's own takes the
-    // sustain level as it stands.
+    // A caller's row (the side-by-side voices) is filled unless the caller reads held levels;
+    // the kernel's own takes the sustain level as it stands.
     if (P::plain || !first) {
-      if (!rows.amp && v.ampEnvelope.holdsLevel(cs.ampLevel)) cs.amp = nullptr;
+      if ((!rows.amp || rows.holdLevels) && v.ampEnvelope.holdsLevel(cs.ampLevel)) cs.amp = nullptr;
       else v.ampEnvelope.process(row, frames);
     }
   }

@@ -17,14 +17,12 @@
 namespace render {
 namespace {
 
-// The rows of HeldVoices::rows a modulated voice takes, from its place in the group on: its
-// amplitude envelope, the sources its frames take, and its two sides' outputs (a mono voice's
-// left and right, a stereo voice's two lanes). A group holds as many voices as lanes and rows
-// allow.
+// The rows of HeldVoices::rows a modulated voice's call takes, from the group's next free one:
+// its amplitude and filter envelopes' (unless they hold their levels), LFO 1's and the step
+// envelope's when its frames take them, and its two sides' outputs (a mono voice's left and
+// right, a stereo voice's two lanes). A group holds as many voices as lanes and rows allow.
 struct RowLayout {
-  int32_t perVoice = 3;
-  int32_t envelope1 = -1, lfo1 = -1, step = -1;
-  int32_t voices = 0;
+  bool lfo1 = false, step = false;
 };
 
 // Where each lane slot lives in the voice, as a byte offset; the same for every voice.
@@ -101,14 +99,13 @@ bool shapeOf(const SamplerVoice& v, RowShape& shape) noexcept {
 
 RowLayout layoutOf(const SamplerVoice& v, const LaneRows& rows) noexcept {
   RowLayout l;
-  int32_t next = 1;
-  if (rows.takeEnvelope1) l.envelope1 = next++;
-  if (rows.takeLfo1 && (v.modFlags & kModLfo1)) l.lfo1 = next++;
-  if (rows.takeStep) l.step = next++;
-  l.perVoice = next + 2;
-  l.voices = std::min(HeldVoices::kLanes / v.channelCount, HeldVoices::kRows / l.perVoice);
+  l.lfo1 = rows.takeLfo1 && (v.modFlags & kModLfo1);
+  l.step = rows.takeStep;
   return l;
 }
+
+// The fewest rows a voice's call takes: its outputs and LFO 1's.
+constexpr int32_t kFewestRows = 3;
 
 // Whether two voices' calls have one shape: the same function, channels, rows (by where their
 // slots lie in the voice) and frame sources. Cheaper than comparing their shapes.
@@ -219,10 +216,9 @@ float addRows(const float* oL, const float* oR, float* out0, float* out1, int32_
 void fillModulated(SamplerEngine& e, int32_t voice, const RowShape& shape, LaneVoice* lanes, int32_t channels) noexcept {
   SamplerVoice& v = *e.held.voice[voice];
   const LaneRows& rows = shape.rows;
-  const RowLayout layout = layoutOf(v, rows);
-  const int32_t base = voice * layout.perVoice;
+  const int32_t* taken = e.held.voiceRows[voice];
   const float step = rows.pitchEveryFrame ? 1.0f : steadyStep(v);
-  const float* lfo1 = layout.lfo1 >= 0 ? rowOf(e, base + layout.lfo1) : e.env1Idle;
+  const float* lfo1 = taken[0] >= 0 ? rowOf(e, taken[0]) : e.env1Idle;
   for (int32_t c = 0; c < channels; ++c) {
     LaneVoice& l = lanes[c];
     l.window = v.sampleBuffer + c;
@@ -234,10 +230,13 @@ void fillModulated(SamplerEngine& e, int32_t voice, const RowShape& shape, LaneV
     l.rateScale = v.rateScale;
     l.meterCounter = static_cast<float>(v.meterCounter);
     for (int32_t k = 0; k < shape.places.count; ++k) l.slot[k] = slotIn(v, shape.places.offset[k]);
-    l.source[0] = rows.takeEnvelope1 ? rowOf(e, base + layout.envelope1) : nullptr;
+    // An envelope without a row holds its level all call, as it held it at the set-up.
+    l.source[0] = rows.takeEnvelope1 ? e.held.env1[voice] : nullptr;
+    if (rows.takeEnvelope1 && !l.source[0]) v.filterEnvelope.holdsLevel(l.held[0]);
     l.source[1] = rows.takeLfo1 ? lfo1 : nullptr;
-    l.source[2] = rows.takeStep ? rowOf(e, base + layout.step) : nullptr;
+    l.source[2] = rows.takeStep ? rowOf(e, taken[1]) : nullptr;
     l.source[3] = e.held.amp[voice];
+    if (!l.source[3]) v.ampEnvelope.holdsLevel(l.held[3]);
     if (channels == 1) {
       l.blockGain[0] = v.blockGainLeft;
       l.blockGain[1] = v.blockGainRight;
@@ -245,13 +244,13 @@ void fillModulated(SamplerEngine& e, int32_t voice, const RowShape& shape, LaneV
       l.panSign[1] = -1.0f;
       l.level[0] = v.levelLeft;
       l.level[1] = v.levelRight;
-      l.out[0] = rowOf(e, base + layout.perVoice - 2);
-      l.out[1] = rowOf(e, base + layout.perVoice - 1);
+      l.out[0] = rowOf(e, taken[2]);
+      l.out[1] = rowOf(e, taken[2] + 1);
     } else {
       l.blockGain[0] = c == 0 ? v.blockGainLeft : v.blockGainRight;
       l.panSign[0] = c == 0 ? 1.0f : -1.0f;
       l.level[0] = c == 0 ? v.levelLeft : v.levelRight;
-      l.out[0] = rowOf(e, base + layout.perVoice - 2 + c);
+      l.out[0] = rowOf(e, taken[2] + c);
     }
     if (shape.ladder) {
       const LadderChannelState& s = v.ladder[c];
@@ -299,14 +298,29 @@ bool holdModulated(SamplerVoice& v, float** outputs, int32_t frames) noexcept {
     e.renderHeldVoices();
   float* buses[SamplerVoice::kMaxChannels];
   if (!v.beginRender(outputs, 0, buses)) return true;
-  const int32_t voice = h.count;
-  CallRows rows;
+  // The rows this call takes; an envelope that holds its level now holds it all call (the
+  // set-up's own test), and takes none.
   const RowLayout layout = layoutOf(v, shape.rows);
-  const int32_t base = voice * layout.perVoice;
-  rows.amp = rowOf(e, base);
-  if (layout.envelope1 >= 0) rows.env1 = rowOf(e, base + layout.envelope1);
-  if (layout.lfo1 >= 0) rows.lfo1 = rowOf(e, base + layout.lfo1);
-  if (layout.step >= 0) rows.step = rowOf(e, base + layout.step);
+  float level = 0.0f;
+  const bool ampRow = (v.getFlags() & SamplerVoice::kAmpEnvelope) && !v.ampEnvelope.holdsLevel(level);
+  const bool env1Row = shape.rows.takeEnvelope1 && !v.filterEnvelope.holdsLevel(level);
+  const int32_t need = int32_t(ampRow) + int32_t(env1Row) + int32_t(layout.lfo1) + int32_t(layout.step) + 2;
+  if (h.count > 0 && h.nextRow + need > HeldVoices::kRows) e.renderHeldVoices();
+  if (h.count == 0) h.nextRow = 0;
+  const int32_t voice = h.count;
+  int32_t next = h.nextRow;
+  CallRows rows;
+  if (ampRow) rows.amp = rowOf(e, next++);
+  if (env1Row) rows.env1 = rowOf(e, next++);
+  int32_t* taken = h.voiceRows[voice];
+  taken[0] = layout.lfo1 ? next++ : -1;
+  taken[1] = layout.step ? next++ : -1;
+  taken[2] = next;
+  h.nextRow = next + 2;
+  if (layout.lfo1) rows.lfo1 = rowOf(e, taken[0]);
+  if (layout.step) rows.step = rowOf(e, taken[1]);
+  rows.holdLevels = true;
+  rows.lfo1Later = layout.lfo1;
   CallState cs;
   withModulated(v, shape.ladder, [&](auto kind, auto filter, auto layout, auto n) {
     cs = setUpCall<KernelPolicy<decltype(kind)::value, decltype(layout)::value, decltype(filter)::value,
@@ -316,10 +330,13 @@ bool holdModulated(SamplerVoice& v, float** outputs, int32_t frames) noexcept {
   h.buses[voice][0] = buses[0];
   h.buses[voice][1] = buses[1];
   h.amp[voice] = cs.amp;
+  h.env1[voice] = cs.env1;
   h.frames = frames;
   h.path = kHeldModulated;
   h.count = voice + 1;
-  if (h.count == layout.voices) e.renderHeldVoices();
+  if (h.count == HeldVoices::kLanes || h.count * v.channelCount == LaneCall::kMaxModulatedLanes ||
+      h.nextRow + kFewestRows > HeldVoices::kRows)
+    e.renderHeldVoices();
   return true;
 }
 
@@ -345,6 +362,16 @@ void renderHeldModulated(SamplerEngine& e) noexcept {
   const PitchTables& pitch = PitchTables::get();
   call.pitchUp = pitch.up;
   call.pitchDown = pitch.down;
+  // LFO 1's rows, which the set-up left to the group (their walks run side by side).
+  if (layoutOf(*h.voice[0], shape.rows).lfo1) {
+    VoiceLfo* lfos[HeldVoices::kLanes];
+    float* lfoRows[HeldVoices::kLanes];
+    for (int32_t j = 0; j < count; ++j) {
+      lfos[j] = &h.voice[j]->lfo1;
+      lfoRows[j] = rowOf(e, h.voiceRows[j][0]);
+    }
+    VoiceLfo::fillTogether(lfos, lfoRows, count, frames);
+  }
   for (int32_t j = 0; j < count; ++j) fillModulated(e, j, shape, call.lane + j * channels, channels);
   // Held voices exist only while a lane loop is chosen; a switch in between still renders them.
   LaneLoop loop = chosenLaneLoop();

@@ -66,9 +66,11 @@ struct LaneVoice {
   int32_t tap = 0;
 
   // ---- Modulated calls ----
-  // The voice's frame source rows by LaneRows (envelope 1, LFO 1, step, amplitude envelope).
+  // The voice's frame source rows by LaneRows (envelope 1, LFO 1, step, amplitude envelope);
+  // a null row is a source that holds `held` all call (an envelope sustaining).
   static constexpr int32_t kSourceRows = 4;
   const float* source[kSourceRows] = {};
+  float held[kSourceRows] = {};
   float slot[LaneRows::kSlots] = {};
   // Per side the lane feeds (a mono voice's lane both, left then right; a stereo voice's its
   // own): the call's gain, the pan's sign (1 left, -1 right), the slewed level and the row
@@ -85,13 +87,15 @@ struct LaneVoice {
 
 struct LaneCall {
   static constexpr int32_t kMaxLanes = 8;
+  // Modulated calls of two-channel voices hold up to eight voices.
+  static constexpr int32_t kMaxModulatedLanes = 16;
   int32_t count = 0;
   int32_t frames = 0;
   // 1, or 2: each voice takes two neighbouring lanes from an even one, left then right, and
   // only its left lane asks for the refill.
   int32_t channels = 1;
   LaneFilter filter = LaneFilter::kVendorLowPass;
-  LaneVoice lane[kMaxLanes];
+  LaneVoice lane[kMaxModulatedLanes];
   // Scratch of kMaxLanes x frames floats: the frames lane by lane as they come, before they
   // go to the rows.
   float* interleaved = nullptr;

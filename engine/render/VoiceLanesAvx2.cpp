@@ -15,6 +15,7 @@ struct Avx2Ops {
   static constexpr int32_t kLanes = 8;
   static V load(const float* x) noexcept { return _mm256_load_ps(x); }
   static void store(float* x, V v) noexcept { _mm256_store_ps(x, v); }
+  static V loadu(const float* x) noexcept { return _mm256_loadu_ps(x); }
   static void storeu(float* x, V v) noexcept { _mm256_storeu_ps(x, v); }
   static V set1(float x) noexcept { return _mm256_set1_ps(x); }
   static V add(V a, V b) noexcept { return _mm256_add_ps(a, b); }
@@ -109,7 +110,10 @@ struct Avx2Ops {
     // The falling table right after the rising one: one gather over both.
     if (down == up + 65536) {
       const __m256i falling = _mm256_andnot_si256(_mm256_castps_si256(rising), _mm256_set1_epi32(65536));
-      return _mm256_i32gather_ps(up, _mm256_or_si256(index, falling), 4);
+      // Eight loads: cheaper here than the gather instruction.
+      alignas(32) int32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_or_si256(index, falling));
+      return _mm256_setr_ps(up[at[0]], up[at[1]], up[at[2]], up[at[3]], up[at[4]], up[at[5]], up[at[6]], up[at[7]]);
     }
     const V fromUp = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), up, index, rising, 4);
     return _mm256_mask_i32gather_ps(fromUp, down, index, _mm256_xor_ps(rising, _mm256_castsi256_ps(_mm256_set1_epi32(-1))), 4);

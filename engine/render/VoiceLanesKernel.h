@@ -167,6 +167,163 @@ template <class Ops>
       sum, amount, source);
 }
 
+// The same with the amount's factor 2a - 1 made once for the call (an amount the frames do
+// not change), as two double halves.
+template <class Ops>
+struct RowFactor {
+  typename Ops::D lo, hi;
+};
+template <class Ops>
+[[gnu::always_inline]] inline RowFactor<Ops> rowFactorLanes(typename Ops::V amount) noexcept {
+  const auto f = [](auto a) { return Ops::dsub(Ops::dmul(Ops::dset1(2.0), a), Ops::dset1(1.0)); };
+  return {f(Ops::lo(amount)), f(Ops::hi(amount))};
+}
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::V rowValueLanes(const RowFactor<Ops>& f, typename Ops::V source) noexcept {
+  return Ops::join(Ops::dmul(f.lo, Ops::lo(source)), Ops::dmul(f.hi, Ops::hi(source)));
+}
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::V rowSumLanes(typename Ops::V sum, const RowFactor<Ops>& f,
+                                                          typename Ops::V source) noexcept {
+  return Ops::join(Ops::dadd(Ops::lo(sum), Ops::dmul(f.lo, Ops::lo(source))),
+                   Ops::dadd(Ops::hi(sum), Ops::dmul(f.hi, Ops::hi(source))));
+}
+
+// How a call's rows run: which amounts hold for the call, which rows only the control steps
+// read (their destinations the cutoff or resonance, which no row reads: their values count on a
+// control step's frame and the call's last), and whether a row reads the frame's last output.
+// With `advanceFirst` every frame's advance is made before the frames, voice by voice across
+// frames (the pitch rows read only the frame's sources and slots the frames do not change), and
+// the pitch rows run in the frames only where their slot is left: on the call's last frame.
+struct RowPlan {
+  bool fixedAmount[LaneRows::kMaxRows] = {};
+  bool lazy[LaneRows::kMaxRows] = {};
+  bool anyLazy = false;
+  bool anyEager = false;
+  // Whether a row the frames run every frame reads LFO 1 (else its slot is taken only where
+  // the lazy rows run, and on the last frame).
+  bool lfoEager = false;
+  bool sampleOutRead = false;
+  bool advanceFirst = false;
+};
+
+// Slots a row may read before the frames: the frame's sources and what the frames never write.
+inline bool readableAhead(const LaneRows& rows, int32_t slot) noexcept {
+  if (slot == LaneRows::kSampleOut || slot == LaneRows::kPitch || slot == LaneRows::kLevel ||
+      slot == LaneRows::kLevel2)
+    return false;
+  for (int32_t j = 0; j < rows.count; ++j)
+    if (rows.destination[j] == slot) return false;
+  return true;
+}
+
+inline RowPlan planRows(const LaneRows& rows) noexcept {
+  RowPlan plan;
+  const auto readByRows = [&](int32_t slot) {
+    for (int32_t j = 0; j < rows.count; ++j)
+      if (rows.source[j] == slot || rows.amount[j] == slot) return true;
+    return false;
+  };
+  const auto isDestination = [&](int32_t slot) {
+    for (int32_t j = 0; j < rows.count; ++j)
+      if (rows.destination[j] == slot) return true;
+    return false;
+  };
+  for (int32_t j = 0; j < rows.count; ++j) {
+    const int32_t a = rows.amount[j], d = rows.destination[j];
+    // The frame writes its source slots, the pitch and level slots, the row destinations.
+    plan.fixedAmount[j] = a > LaneRows::kLevel2 && !isDestination(a);
+    plan.lazy[j] = (d == LaneRows::kCutoff || d == LaneRows::kResonance) && !readByRows(d);
+    plan.anyLazy = plan.anyLazy || plan.lazy[j];
+  }
+  plan.sampleOutRead = readByRows(LaneRows::kSampleOut);
+  plan.advanceFirst = rows.pitchEveryFrame && !readByRows(LaneRows::kPitch);
+  for (int32_t j = 0; j < rows.count; ++j)
+    if (rows.destination[j] == LaneRows::kPitch)
+      plan.advanceFirst = plan.advanceFirst && readableAhead(rows, rows.source[j]) && readableAhead(rows, rows.amount[j]);
+  if (plan.advanceFirst)
+    for (int32_t j = 0; j < rows.count; ++j)
+      if (rows.destination[j] == LaneRows::kPitch) plan.lazy[j] = plan.anyLazy = true;
+  for (int32_t j = 0; j < rows.count; ++j) {
+    plan.anyEager = plan.anyEager || !plan.lazy[j];
+    if ((!plan.lazy[j] && (rows.source[j] == LaneRows::kLfo1 || rows.amount[j] == LaneRows::kLfo1)) ||
+        rows.destination[j] == LaneRows::kLfo1)
+      plan.lfoEager = true;
+  }
+  return plan;
+}
+
+// The frame advance from the pitch slot, as the kernel's: the ratio times the rate scale, at
+// most 128, 1 for a NaN.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::V advanceLanes(typename Ops::V pitch, typename Ops::V basePitch,
+                                                           typename Ops::V rateScale, const LaneCall& call) noexcept {
+  const typename Ops::V ratio = Ops::pitchRatios(Ops::add(pitch, basePitch), call.pitchUp, call.pitchDown);
+  const typename Ops::V a = Ops::mul(ratio, rateScale);
+  return Ops::select(Ops::atLeast(a, a), Ops::min(a, Ops::set1(128.0f)), Ops::set1(1.0f));
+}
+
+// One voice's advance for every frame of the call into `out`, W frames at a time: its pitch
+// rows as the frames would run them (the first row's destination set, the second's from 0 or
+// onto the first's), each frame in a lane of its own.
+template <class Ops>
+void advanceAhead(const LaneCall& call, const LaneVoice& l, float* out) noexcept {
+  using V = typename Ops::V;
+  constexpr int32_t W = Ops::kLanes;
+  const LaneRows& rows = call.rows;
+  const bool taken[LaneVoice::kSourceRows] = {rows.takeEnvelope1, rows.takeLfo1, rows.takeStep, true};
+  const V basePitch = Ops::set1(l.basePitch), rateScale = Ops::set1(l.rateScale);
+  alignas(32) float part[W];
+  // Each pitch row's source and amount: a row of the frames, or one value all call.
+  struct Input {
+    const float* row;
+    float value;
+  };
+  const auto inputOf = [&](int32_t slot) {
+    // The source slots are numbered as the source rows.
+    if (slot < LaneVoice::kSourceRows && taken[slot])
+      return l.source[slot] ? Input{l.source[slot], 0.0f} : Input{nullptr, l.held[slot]};
+    return Input{nullptr, l.slot[slot]};
+  };
+  int32_t pitchRows = 0;
+  int32_t which[LaneRows::kMaxRows] = {};
+  Input source[LaneRows::kMaxRows] = {}, amount[LaneRows::kMaxRows] = {};
+  RowFactor<Ops> factor[LaneRows::kMaxRows] = {};
+  for (int32_t j = 0; j < rows.count; ++j) {
+    if (rows.destination[j] != LaneRows::kPitch) continue;
+    which[pitchRows] = j;
+    source[pitchRows] = inputOf(rows.source[j]);
+    amount[pitchRows] = inputOf(rows.amount[j]);
+    if (!amount[pitchRows].row) factor[pitchRows] = rowFactorLanes<Ops>(Ops::set1(amount[pitchRows].value));
+    ++pitchRows;
+  }
+  // W frames of an input from frame i (n of them).
+  const auto at = [&](const Input& in, int32_t i, int32_t n) {
+    if (!in.row) return Ops::set1(in.value);
+    if (n == W) return Ops::loadu(in.row + i);
+    for (int32_t u = 0; u < W; ++u) part[u] = in.row[i + (u < n ? u : 0)];
+    return Ops::load(part);
+  };
+  for (int32_t i = 0; i < call.frames; i += W) {
+    const int32_t n = call.frames - i < W ? call.frames - i : W;
+    V pitch = Ops::set1(0.0f);
+    for (int32_t q = 0; q < pitchRows; ++q) {
+      const V x = at(source[q], i, n);
+      if (which[q] == 0)
+        pitch = amount[q].row ? rowValueLanes<Ops>(at(amount[q], i, n), x) : rowValueLanes<Ops>(factor[q], x);
+      else
+        pitch = amount[q].row ? rowSumLanes<Ops>(pitch, at(amount[q], i, n), x) : rowSumLanes<Ops>(pitch, factor[q], x);
+    }
+    const V adv = advanceLanes<Ops>(pitch, basePitch, rateScale, call);
+    if (n == W) {
+      Ops::storeu(out + i, adv);
+    } else {
+      Ops::store(part, adv);
+      for (int32_t u = 0; u < n; ++u) out[i + u] = part[u];
+    }
+  }
+}
+
 // A side's level target m (1 -+ pan) gain, with m the two level factors' product; the pan
 // comes signed for the side (1 - (-pan) is 1 + pan to the bit).
 template <class Ops>
@@ -246,15 +403,52 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
     gain[side] = gather([side](const LaneVoice& l) { return l.blockGain[side]; });
     panSign[side] = gather([side](const LaneVoice& l) { return l.panSign[side]; });
   }
+  // A source row's lanes that hold one value all call: none (the rows in full), some (a mask
+  // over the rows) or all (no rows read). A held lane reads another lane's row for the
+  // transpose and takes its own value instead.
   const float* sourceRows[LaneVoice::kSourceRows][W];
-  for (int32_t k = 0; k < LaneVoice::kSourceRows; ++k)
-    for (int32_t j = 0; j < W; ++j) sourceRows[k][j] = src[j]->source[k];
+  V heldValue[LaneVoice::kSourceRows], heldMask[LaneVoice::kSourceRows];
+  bool anyHeld[LaneVoice::kSourceRows], allHeld[LaneVoice::kSourceRows];
+  for (int32_t k = 0; k < LaneVoice::kSourceRows; ++k) {
+    const float* some = nullptr;
+    anyHeld[k] = false;
+    for (int32_t j = 0; j < W; ++j) {
+      sourceRows[k][j] = src[j]->source[k];
+      if (sourceRows[k][j]) some = sourceRows[k][j];
+      else anyHeld[k] = true;
+    }
+    allHeld[k] = !some;
+    for (int32_t j = 0; j < W; ++j)
+      if (!sourceRows[k][j]) sourceRows[k][j] = some;
+    heldValue[k] = gather([k](const LaneVoice& l) { return l.held[k]; });
+    heldMask[k] = gather([k](const LaneVoice& l) { return laneMask(!l.source[k]); });
+  }
   float* outRows[Sides][W];
   for (int32_t side = 0; side < Sides; ++side)
     for (int32_t j = 0; j < W; ++j) outRows[side][j] = call.lane[first + j].out[side];
-  const bool take[LaneVoice::kSourceRows] = {rows.takeEnvelope1, rows.takeLfo1, rows.takeStep, true};
+  const RowPlan plan = planRows(rows);
+  const bool lfoLater = rows.takeLfo1 && !plan.lfoEager;
+  const bool take[LaneVoice::kSourceRows] = {rows.takeEnvelope1, rows.takeLfo1 && !lfoLater, rows.takeStep, true};
+  RowFactor<Ops> factor[LaneRows::kMaxRows] = {};
+  for (int32_t j = 0; j < rows.count; ++j)
+    if (plan.fixedAmount[j]) factor[j] = rowFactorLanes<Ops>(slot[rows.amount[j]]);
+  // The row step of the rows read every frame (lazy false) or of those read by the control
+  // steps (true), in the kernel's order: the second row's destination from 0.
+  const auto rowStep = [&](bool lazy) {
+    if (rows.count == 0) return;
+    if (rows.count > 1 && plan.lazy[1] == lazy) slot[rows.destination[1]] = Ops::set1(0.0f);
+    if (plan.lazy[0] == lazy)
+      slot[rows.destination[0]] = plan.fixedAmount[0]
+                                      ? rowValueLanes<Ops>(factor[0], slot[rows.source[0]])
+                                      : rowValueLanes<Ops>(slot[rows.amount[0]], slot[rows.source[0]]);
+    if (rows.count > 1 && plan.lazy[1] == lazy) {
+      V& d = slot[rows.destination[1]];
+      d = plan.fixedAmount[1] ? rowSumLanes<Ops>(d, factor[1], slot[rows.source[1]])
+                              : rowSumLanes<Ops>(d, slot[rows.amount[1]], slot[rows.source[1]]);
+    }
+  };
   const V zero = Ops::set1(0.0f), one = Ops::set1(1.0f), minusOne = Ops::set1(-1.0f);
-  const V unit = Ops::set1(128.0f), last = Ops::set1(31.0f), tenths = Ops::set1(0.3f);
+  const V last = Ops::set1(31.0f), tenths = Ops::set1(0.3f);
   // Targets that hold for the call (no row moves the levels: the level factors are 1): where
   // every lane's levels hold them already, the slew would return them every frame.
   V heldTarget[Sides];
@@ -272,38 +466,67 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
     if (settled)
       for (int32_t side = 0; side < Sides; ++side) level[side] = heldTarget[side];
   }
+  // The advances made ahead go to each voice's last output row (a chunk's frames are read
+  // before its outputs are written).
+  const float* advanceRows[W] = {};
+  alignas(32) float advanceIn[W * W];
+  if (plan.advanceFirst) {
+    for (int32_t j = 0; j < real; j += Channels) {
+      float* row = Channels == 1 ? call.lane[first + j].out[1] : call.lane[first + j + 1].out[0];
+      advanceAhead<Ops>(call, *src[j], row);
+      for (int32_t c = 0; c < Channels; ++c) advanceRows[j + c] = row;
+    }
+    for (int32_t j = real; j < W; ++j) advanceRows[j] = advanceRows[0];
+  }
   alignas(32) float in[LaneVoice::kSourceRows][W * W];
   alignas(32) float outs[Sides][W * W];
   alignas(32) int32_t k[W];
   for (int32_t i0 = 0; i0 < call.frames; i0 += W) {
     const int32_t n = call.frames - i0 < W ? call.frames - i0 : W;
     for (int32_t r = 0; r < LaneVoice::kSourceRows; ++r) {
-      if (!take[r]) continue;
+      if (!take[r] || allHeld[r]) continue;
       if (n == W) Ops::transposeIn(sourceRows[r], i0, in[r]);
       else
         for (int32_t u = 0; u < n; ++u)
           for (int32_t j = 0; j < W; ++j) in[r][u * W + j] = sourceRows[r][j][i0 + u];
+    }
+    if (plan.advanceFirst) {
+      if (n == W) Ops::transposeIn(advanceRows, i0, advanceIn);
+      else
+        for (int32_t u = 0; u < n; ++u)
+          for (int32_t j = 0; j < W; ++j) advanceIn[u * W + j] = advanceRows[j][i0 + u];
     }
     for (int32_t u = 0; u < n; ++u) {
       V kf;
       chunk.template refillAndFloor<Channels>(p, k, kf);
       // Frame sources, then the rows: the pitch and level slots and later rows' destinations
       // start at 0.
-      if (rows.takeEnvelope1) slot[LaneRows::kEnvelope1] = Ops::load(in[0] + u * W);
-      if (rows.takeLfo1) slot[LaneRows::kLfo1] = Ops::load(in[1] + u * W);
-      if (rows.takeStep) slot[LaneRows::kStepEnvelope] = Ops::load(in[2] + u * W);
-      const V envelope = Ops::load(in[3] + u * W);
-      slot[LaneRows::kAmpEnvelope] = envelope;
-      slot[LaneRows::kPitch] = slot[LaneRows::kLevel] = slot[LaneRows::kLevel2] = zero;
-      if (rows.count > 0) {
-        if (rows.count > 1) slot[rows.destination[1]] = zero;
-        slot[rows.destination[0]] = rowValueLanes<Ops>(slot[rows.amount[0]], slot[rows.source[0]]);
-        if (rows.count > 1)
-          slot[rows.destination[1]] =
-              rowSumLanes<Ops>(slot[rows.destination[1]], slot[rows.amount[1]], slot[rows.source[1]]);
+      const auto source = [&](int32_t r) {
+        if (allHeld[r]) return heldValue[r];
+        const V x = Ops::load(in[r] + u * W);
+        return anyHeld[r] ? Ops::select(heldMask[r], heldValue[r], x) : x;
+      };
+      const V envelope1 = rows.takeEnvelope1 ? source(0) : zero;
+      const V lfo1 = take[1] ? source(1) : zero;
+      const V stepEnvelope = rows.takeStep ? source(2) : zero;
+      const V envelope = source(3);
+      // Without rows every frame the frame's slots are written only where they are read: the
+      // lazy rows, the control steps and the last frame (the level slots read 0 meanwhile).
+      const auto writeFrameSlots = [&] {
+        if (rows.takeEnvelope1) slot[LaneRows::kEnvelope1] = envelope1;
+        if (take[1]) slot[LaneRows::kLfo1] = lfo1;
+        if (rows.takeStep) slot[LaneRows::kStepEnvelope] = stepEnvelope;
+        slot[LaneRows::kAmpEnvelope] = envelope;
+        slot[LaneRows::kPitch] = slot[LaneRows::kLevel] = slot[LaneRows::kLevel2] = zero;
+      };
+      if (plan.anyEager) {
+        writeFrameSlots();
+        rowStep(false);
       }
+      const bool lastFrame = i0 + u == call.frames - 1;
       // Levels.
-      const V lm = Ops::add(one, slot[LaneRows::kLevel]), lm2 = Ops::add(one, slot[LaneRows::kLevel2]);
+      const V lm = plan.anyEager ? Ops::add(one, slot[LaneRows::kLevel]) : one;
+      const V lm2 = plan.anyEager ? Ops::add(one, slot[LaneRows::kLevel2]) : one;
       V frameGain[Sides];
       for (int32_t side = 0; side < Sides; ++side) {
         if (rows.levelsMove) {
@@ -317,8 +540,16 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
       // Control step: the counter runs 0..32.
       const V step32 = Ops::greater(meter, last);
       meter = Ops::select(step32, zero, Ops::add(meter, one));
+      const int32_t mask = Ops::mask(step32);
+      if (!plan.anyEager && (mask || lastFrame)) writeFrameSlots();
+      if (lfoLater && (mask || lastFrame)) {
+        alignas(32) float t[W];
+        for (int32_t j = 0; j < W; ++j) t[j] = sourceRows[1][j][i0 + u];
+        slot[LaneRows::kLfo1] = Ops::load(t);
+      }
+      if (plan.anyLazy && (mask || lastFrame)) rowStep(true);
       if constexpr (Filter != LaneFilter::kNone) {
-        if (const int32_t mask = Ops::mask(step32)) {
+        if (mask) {
           alignas(32) float e1[W], cut[W], res[W], k0[W], k1[W], k2[W];
           Ops::store(e1, slot[LaneRows::kEnvelope1]);
           Ops::store(cut, slot[LaneRows::kCutoff]);
@@ -376,16 +607,16 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
         y = Ops::select(isHigh, s[1], Ops::select(isBand, s[2], Ops::select(isNotch, s[0], s[3])));
       }
       // The row source: a stereo voice's left channel in both its lanes.
-      if constexpr (Channels == 2) slot[LaneRows::kSampleOut] = Ops::dupEven(y);
-      else slot[LaneRows::kSampleOut] = rows.doubledSampleOut ? doubledLanes<Ops>(lm, lm2, y) : y;
+      // (Only the last frame's when no row reads it.)
+      if (plan.sampleOutRead || lastFrame) {
+        if constexpr (Channels == 2) slot[LaneRows::kSampleOut] = Ops::dupEven(y);
+        else slot[LaneRows::kSampleOut] = rows.doubledSampleOut ? doubledLanes<Ops>(lm, lm2, y) : y;
+      }
       for (int32_t side = 0; side < Sides; ++side) Ops::store(outs[side] + u * W, Ops::mul(y, frameGain[side]));
       // Advance.
       V adv = step;
-      if (rows.pitchEveryFrame) {
-        const V ratio = Ops::pitchRatios(Ops::add(slot[LaneRows::kPitch], basePitch), call.pitchUp, call.pitchDown);
-        const V a = Ops::mul(ratio, rateScale);
-        adv = Ops::select(Ops::atLeast(a, a), Ops::min(a, unit), one);
-      }
+      if (plan.advanceFirst) adv = Ops::load(advanceIn + u * W);
+      else if (rows.pitchEveryFrame) adv = advanceLanes<Ops>(slot[LaneRows::kPitch], basePitch, rateScale, call);
       p = Ops::add(p, adv);
     }
     for (int32_t side = 0; side < Sides; ++side) {

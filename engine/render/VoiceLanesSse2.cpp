@@ -14,6 +14,7 @@ struct Sse2Ops {
   static constexpr int32_t kLanes = 4;
   static V load(const float* x) noexcept { return _mm_load_ps(x); }
   static void store(float* x, V v) noexcept { _mm_store_ps(x, v); }
+  static V loadu(const float* x) noexcept { return _mm_loadu_ps(x); }
   static void storeu(float* x, V v) noexcept { _mm_storeu_ps(x, v); }
   static V set1(float x) noexcept { return _mm_set1_ps(x); }
   static V add(V a, V b) noexcept { return _mm_add_ps(a, b); }

@@ -42,6 +42,12 @@ struct HeldVoices {
   SamplerVoice* voice[kLanes] = {};
   float* buses[kLanes][2] = {};
   const float* amp[kLanes] = {};
+  // Modulated calls: each voice's filter envelope row (null while it holds its level), the
+  // rows its call took (LFO 1, step envelope, the first of its two outputs; -1 none) and the
+  // next free row.
+  const float* env1[kLanes] = {};
+  int32_t voiceRows[kLanes][3] = {};
+  int32_t nextRow = 0;
   int32_t count = 0;
   int32_t frames = 0;
   // Which of the render layer's lane loops the held voices wait for.

@@ -81,6 +81,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
       {"resonanceMod", sameBits(a.resonanceMod, b.resonanceMod)},
       {"mod value slots", std::memcmp(a.modValueSlot, b.modValueSlot, sizeof a.modValueSlot) == 0},
       {"filter envelope", a.filterEnvelope.getState() == b.filterEnvelope.getState()},
+      {"lfo1 phase", sameBits(a.lfo1.getPhase(), b.lfo1.getPhase())},
   };
   for (const Field& f : fields)
     if (!f.same) return ::testing::AssertionFailure() << f.name << " differs";
@@ -199,6 +200,17 @@ void ladderProgram(Zone* z) {
   z->setRow(0, 12, 0.0f, 22, 0.8f, 1);
   z->setRow(1, 1, 0.0f, 23, 0.7f, 5);
 }
+// The program with short envelopes: both reach their sustain within the first calls (from
+// then on they hold one level a call), each voice at its own frame.
+void ladderProgramSustained(Zone* z) {
+  ladderProgram(z);
+  z->filterEnvelope.setDuration(1, 0.002);
+  z->filterEnvelope.setLevel(2, 0.3);
+  z->filterEnvelope.update();
+  z->ampEnvelope.setDuration(1, 0.003);
+  z->ampEnvelope.setLevel(2, 0.6);
+  z->ampEnvelope.update();
+}
 // Rows that move the levels and read the frame's own slots: the last sample on level A, the
 // amplitude envelope on the pan.
 void ladderLevelRows(Zone* z) {
@@ -236,6 +248,7 @@ const LaneZone kLaneZones[] = {
     {"ladder", ladder<false>, RenderTable::kCompactLadder, false},
     {"ladder envelope", ladder<true>, RenderTable::kCompactLadder, false},
     {"ladder program", ladderProgram, RenderTable::kCompactLadder, true},
+    {"ladder program sustained", ladderProgramSustained, RenderTable::kCompactLadder, true},
     {"ladder level rows", ladderLevelRows, RenderTable::kCompactLadder, false},
     {"12dB swept", stateVariableSwept, RenderTable::kCompact12dB, false},
 };
@@ -356,8 +369,9 @@ TEST_P(RenderSideBySideModes, OneToSeventeenVoicesAtPitchRatiosHalfToFourMatchTh
   const std::vector<int32_t> firstBlocks = {256, 512, 100, 512, 33, 512, 1, 512, 480};
   for (const int32_t channels : {1, 2})
   for (int32_t voices = 1; voices <= 17; ++voices) {
-    // One to three (a voice's lanes, a partial group), four (a full group of two channels),
-    // eight and nine (a full group and one more) and seventeen (two groups and one more).
+    // One to three (a voice's lanes, a partial group), four (a full group of two channels whose
+    // envelopes move), eight and nine (a full group, of two channels while their envelopes hold
+    // their levels, and one more) and seventeen (two groups and one more).
     if (!mode.everyCount && voices != 1 && voices != 3 && voices != 4 && voices != 8 && voices != 9 && voices != 17) continue;
     SCOPED_TRACE(std::to_string(channels) + " channels");
     TwinEngines twins(std::get<0>(GetParam()));
