@@ -9,6 +9,17 @@
 #include <cerrno>
 #include <ctime>
 
+#if defined(__SANITIZE_THREAD__)
+#define VARNIX_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARNIX_TSAN 1
+#endif
+#endif
+#ifdef VARNIX_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace plat::rewire {
 
 bool isValidIpcName(const std::string& name) {
@@ -153,6 +164,11 @@ NamedEvent::Result NamedEvent::wait(int32_t milliseconds) {
     if (errno == ETIMEDOUT) return Result::kTimedOut;
     if (errno != EINTR) return Result::kFailed;
   }
+#ifdef VARNIX_TSAN
+  // ThreadSanitizer sees sem_post and sem_wait but not sem_clockwait: without this, what a thread
+  // of this process wrote before the post reads here as a race.
+  __tsan_acquire(sem);
+#endif
   return Result::kSet;
 }
 

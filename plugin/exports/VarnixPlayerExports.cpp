@@ -2,13 +2,20 @@
 // library so that test programs, which link that library, keep their own main.
 #include <dlfcn.h>
 
-#include <cstdlib>
-
 #include "framework/core/ClassInfo.h"
 #include "framework/core/FIDSet.h"
 #include "plugin/PluginEntry.h"
 
+// The library's exit functions are tied to it, as std::atexit in a shared library ties them
+// (through this library's handle): run at its unload, never at the exit of a process that unloaded
+// it. Said outright because ThreadSanitizer's std::atexit keeps them for the process, and the
+// process's exit then called into the unloaded library.
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* library);
+extern "C" void* __dso_handle;
+
 namespace {
+
+int atLibraryExit(void (*function)(void*)) { return __cxa_atexit(function, nullptr, &__dso_handle); }
 
 bool ended = false;
 
@@ -25,11 +32,11 @@ void endLibrary() {
 // (detachModule), which would then walk destroyed hook lists. Registered once the library has
 // started, this runs at exit before the objects that the start made are destroyed; unloaded with
 // dlclose, detachModule has ended the library first and this finds nothing left to do.
-void atProcessExit() { endLibrary(); }
+void atProcessExit(void*) { endLibrary(); }
 
 // Registered at load, so at exit it runs after the static destructors: a library that never
 // started has nothing to end, and its hook lists are gone with the process.
-void atExitUnstarted() { ended = true; }
+void atExitUnstarted(void*) { ended = true; }
 
 }  // namespace
 
@@ -41,7 +48,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     // made first, so that they are destroyed after that end, not before it.
     (void)FIDSet::menuIds();
     (void)FIDSet::receiverIds();
-    exitHookSet = std::atexit(atProcessExit) == 0;
+    exitHookSet = atLibraryExit(atProcessExit) == 0;
   }
   return effect;
 }
@@ -58,5 +65,5 @@ __attribute__((destructor)) static void detachModule() { endLibrary(); }
 // for every later load.
 __attribute__((constructor)) static void keepSharedLibrariesResident() {
   dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  std::atexit(atExitUnstarted);
+  atLibraryExit(atExitUnstarted);
 }

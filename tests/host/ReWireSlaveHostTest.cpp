@@ -62,6 +62,12 @@ std::string descriptionFor(const std::string& signature, const std::string& ipc)
 class ReportingSlave : public ReWireSlaveHost {
  public:
   using ReWireSlaveHost::ReWireSlaveHost;
+  // The worker calls this object's functions until it ends, so it ends before this part of the
+  // object goes.
+  ~ReportingSlave() override {
+    wakeToStop();
+    stopWorker();
+  }
   void report(const char* text) override { reports.push_back(text); }
   // The stop as it stands when the start that would wake the worker was taken by another.
   void raiseStopFlagOnly() { stopFlag.exchange(1); }
