@@ -1,6 +1,6 @@
 // Whole-block calls of the default zone's renderer played side by side: the block loop holds up
-// to eight consecutive voices that qualify (four of two channels; a group is of one layout) and
-// renders them in SIMD lanes (VoiceLanes.h); a voice
+// to sixteen consecutive voices that qualify (eight of two channels; a group is of one layout)
+// and renders them in SIMD lanes (VoiceLanes.h), which also add them to their buses; a voice
 // that does not qualify renders the held ones first and then itself by the kernel, so the buses
 // receive every voice's additions in voice order. Both paths leave the same state, so a voice
 // may go either way at any call.

@@ -48,10 +48,8 @@ struct LaneRows {
 };
 
 struct LaneVoice {
-  // The voice's read window (at its channel's first sample; `channels` floats a frame) and the
-  // row its frames go to.
+  // The voice's read window (at its channel's first sample; `channels` floats a frame).
   float* window = nullptr;
-  float* row = nullptr;
   float position = 0.0f;
   float step = 1.0f;
   float antiDenormal = 0.0f;
@@ -64,6 +62,16 @@ struct LaneVoice {
   // The state-variable filter's output, as the voice's tap numbers it (1 high, 2 band, 3 notch,
   // any other the low pass).
   int32_t tap = 0;
+
+  // ---- Calls that hold their gains: the lanes add each voice's frames to its buses ----
+  // On a voice's first lane: its amplitude envelope row, the held level of each side, its two
+  // buses and its peak so far (and after the call).
+  const float* envelope = nullptr;
+  float gain[2] = {};
+  float* bus[2] = {};
+  float peak = 0.0f;
+  // The lane's output at the call's last frame.
+  float last = 0.0f;
 
   // ---- Modulated calls ----
   // The voice's frame source rows by LaneRows (envelope 1, LFO 1, step, amplitude envelope).
@@ -84,7 +92,9 @@ struct LaneVoice {
 };
 
 struct LaneCall {
-  static constexpr int32_t kMaxLanes = 8;
+  // Calls that hold their gains take two vectors of lanes a frame (two dependency chains of the
+  // filter in flight); modulated calls one.
+  static constexpr int32_t kMaxLanes = 16;
   int32_t count = 0;
   int32_t frames = 0;
   // 1, or 2: each voice takes two neighbouring lanes from an even one, left then right, and
@@ -92,9 +102,6 @@ struct LaneCall {
   int32_t channels = 1;
   LaneFilter filter = LaneFilter::kVendorLowPass;
   LaneVoice lane[kMaxLanes];
-  // Scratch of kMaxLanes x frames floats: the frames lane by lane as they come, before they
-  // go to the rows.
-  float* interleaved = nullptr;
   // Moves lane j's voice's window on by one 128-frame unit (the voice's refill); the kernel
   // takes 128 off the lane's position.
   void (*refill)(void* context, int32_t lane) noexcept = nullptr;

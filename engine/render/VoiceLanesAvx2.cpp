@@ -14,6 +14,7 @@ struct Avx2Ops {
   using V = __m256;
   static constexpr int32_t kLanes = 8;
   static V load(const float* x) noexcept { return _mm256_load_ps(x); }
+  static V loadu(const float* x) noexcept { return _mm256_loadu_ps(x); }
   static void store(float* x, V v) noexcept { _mm256_store_ps(x, v); }
   static void storeu(float* x, V v) noexcept { _mm256_storeu_ps(x, v); }
   static V set1(float x) noexcept { return _mm256_set1_ps(x); }
@@ -35,7 +36,7 @@ struct Avx2Ops {
   }
   // Four frames of each lane from one load, two lanes a register, and a 4x4 transpose per half.
   [[gnu::always_inline]] static void loadPoints(float* const* w, const int32_t* k, V& q0, V& q1, V& q2) noexcept {
-    const auto pair = [&](int32_t lo, int32_t hi) {
+    const auto pair = [&](int32_t lo, int32_t hi) __attribute__((always_inline)) {
       return _mm256_set_m128(_mm_loadu_ps(w[hi] + k[hi]), _mm_loadu_ps(w[lo] + k[lo]));
     };
     const __m256 r0 = pair(0, 4), r1 = pair(1, 5), r2 = pair(2, 6), r3 = pair(3, 7);
@@ -74,6 +75,12 @@ struct Avx2Ops {
       if (j < real) _mm256_storeu_ps(rows[j] + at, column);
     });
   }
+  // Eight frames of eight lanes (frame-major at x) as each lane's eight frames, lane by lane.
+  template <class Put>
+  [[gnu::always_inline]] static void columns(const float* x, Put&& put) noexcept {
+    const auto in = [x](int32_t u) __attribute__((always_inline)) { return _mm256_load_ps(x + 8 * u); };
+    transpose(in(0), in(1), in(2), in(3), in(4), in(5), in(6), in(7), put);
+  }
   // The reverse: eight frames from frame `at` of the eight lanes' rows, frame-major at x.
   [[gnu::always_inline]] static void transposeIn(const float* const* rows, int32_t at, float* x) noexcept {
     const auto in = [&](int32_t j) { return _mm256_loadu_ps(rows[j] + at); };
@@ -83,8 +90,8 @@ struct Avx2Ops {
   // Frames k, k+1 and k+2 of four two-channel voices (lanes 2v and 2v+1 each, reading from
   // the left lane's window): both channels of a frame from one load.
   [[gnu::always_inline]] static void loadStereoPoints(float* const* w, const int32_t* k, V& q0, V& q1, V& q2) noexcept {
-    const auto two = [&](int32_t v) { return _mm_loadu_ps(w[2 * v] + 2 * k[2 * v]); };
-    const auto third = [&](int32_t v) {
+    const auto two = [&](int32_t v) __attribute__((always_inline)) { return _mm_loadu_ps(w[2 * v] + 2 * k[2 * v]); };
+    const auto third = [&](int32_t v) __attribute__((always_inline)) {
       return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(w[2 * v] + 2 * k[2 * v] + 4)));
     };
     const __m128 a0 = two(0), a1 = two(1), a2 = two(2), a3 = two(3);
