@@ -1,10 +1,10 @@
 // The side-by-side frame loop of the special renderers (one or two channels, three-point
 // interpolation): one voice channel per SIMD lane, each lane repeating the kernel's scalar
 // operations in their order, so every lane's frames are the kernel's bit for bit. Calls that
-// hold their gains and filter coefficients leave gains, peaks and bus additions to the
-// caller, voice by voice; modulated calls run the rows, the slewed levels, the control steps
-// and the pitch in the lanes too and give each side's output, the peaks and bus additions
-// still the caller's.
+// hold their gains and filter coefficients also take each voice's held gains, its envelope row
+// and its buses, and add its frames to them, voice by voice in the caller's order, with its
+// peak; modulated calls run the rows, the slewed levels, the control steps and the pitch in
+// the lanes too and give each side's output, the peaks and bus additions still the caller's.
 //
 // Plain records only: the AVX2 instance is compiled with -mavx2 and must share no inline code
 // with the rest of the library (the linker could keep its AVX2 copy for every caller).
