@@ -237,11 +237,18 @@ bool heaviestZone(benchmark::State& state, KernelLoad& load) {
 }
 
 // range(2): voices, one to sixteen groups of eight side by side; range(3): 0 renders every
-// voice by the kernel alone (the side-by-side lanes off), 1 as the processor allows.
+// voice by the kernel alone (the side-by-side lanes off), 1 as the processor allows, 2 by the
+// AVX2 lanes where the processor would take wider ones.
 void BM_DefaultZone(benchmark::State& state) {
   KernelLoad load(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                   static_cast<int32_t>(state.range(2)));
-  render::forceSideBySide(state.range(3) ? render::SideBySide::kAuto : render::SideBySide::kOff);
+  constexpr render::SideBySide kPaths[] = {render::SideBySide::kOff, render::SideBySide::kAuto,
+                                           render::SideBySide::kAvx2};
+  if (state.range(3) == 2 && !render::avx512Available()) {
+    state.SkipWithError("the processor takes the AVX2 lanes already");
+    return;
+  }
+  render::forceSideBySide(kPaths[state.range(3)]);
   if (defaultZone(state, load)) measure(state, load);
   render::forceSideBySide(render::SideBySide::kAuto);
 }
@@ -335,7 +342,7 @@ BENCHMARK(BM_KernelToReference)
 
 BENCHMARK(BM_DefaultZone)
     ->ArgNames({"channels", "block", "voices", "lanes"})
-    ->ArgsProduct({{1, 2}, {32, 128, 512}, {8, 64, 128}, {0, 1}})
+    ->ArgsProduct({{1, 2}, {32, 128, 512}, {8, 64, 128}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LaneFunctions)
     ->ArgNames({"function", "channels", "voices", "lanes"})

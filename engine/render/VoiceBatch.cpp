@@ -22,7 +22,7 @@ constexpr int32_t kLowPassRoutine = 0;
 std::atomic<int32_t> forced{static_cast<int32_t>(SideBySide::kAuto)};
 
 LaneLoop detectedLoop() noexcept {
-  static const LaneLoop loop = avx2Available() ? &runLanesAvx2 : &runLanesSse2;
+  static const LaneLoop loop = avx512Available() ? &runLanesAvx512 : avx2Available() ? &runLanesAvx2 : &runLanesSse2;
   return loop;
 }
 
@@ -31,6 +31,7 @@ LaneLoop laneLoop() noexcept {
     case SideBySide::kOff: return nullptr;
     case SideBySide::kBaseline: return &runLanesSse2;
     case SideBySide::kAvx2: return avx2Available() ? &runLanesAvx2 : nullptr;
+    case SideBySide::kAvx512: return avx512Available() ? &runLanesAvx512 : nullptr;
     default: return detectedLoop();
   }
 }
@@ -310,6 +311,10 @@ void renderHeldAs(SamplerEngine& e) noexcept {
 }  // namespace
 
 bool avx2Available() noexcept { return __builtin_cpu_supports("avx2"); }
+
+bool avx512Available() noexcept {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
 
 void forceSideBySide(SideBySide mode) noexcept { forced.store(static_cast<int32_t>(mode), std::memory_order_relaxed); }
 

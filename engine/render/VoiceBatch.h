@@ -12,11 +12,12 @@
 
 namespace render {
 
-// Which lane loop the held voices run: chosen once by the processor (AVX2 or the baseline);
-// tests and benchmarks may force one, or none (every voice by the kernel).
-enum class SideBySide : int32_t { kAuto = 0, kOff, kBaseline, kAvx2 };
+// Which lane loop the held voices run: chosen once by the processor (AVX-512, AVX2 or the
+// baseline); tests and benchmarks may force one, or none (every voice by the kernel).
+enum class SideBySide : int32_t { kAuto = 0, kOff, kBaseline, kAvx2, kAvx512 };
 void forceSideBySide(SideBySide mode) noexcept;
 bool avx2Available() noexcept;
+bool avx512Available() noexcept;
 
 // The render table's hold and renderHeld.
 bool holdVoice(SamplerVoice& voice, float** outputs, int32_t frames) noexcept;

@@ -118,8 +118,10 @@ struct LaneCall {
   const float* pitchDown = nullptr;
 };
 
-// Four lanes at a time (the baseline; the reference of the side-by-side path) and eight.
+// Four lanes at a time (the baseline; the reference of the side-by-side path) and eight; with
+// AVX-512, steady calls eight lanes with the reading in wider registers.
 void runLanesSse2(LaneCall& call) noexcept;
 void runLanesAvx2(LaneCall& call) noexcept;
+void runLanesAvx512(LaneCall& call) noexcept;
 
 }  // namespace render

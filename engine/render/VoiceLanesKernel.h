@@ -522,6 +522,16 @@ void runLanesOf(LaneCall& call) noexcept {
   else runLanesOf<Ops, Filter, 1>(call);
 }
 
+// A call that holds its gains and coefficients.
+template <class Ops>
+void runSteadyLanes(LaneCall& call) noexcept {
+  switch (call.filter) {
+    case LaneFilter::kStateVariable: runLanesOf<Ops, LaneFilter::kStateVariable>(call); break;
+    case LaneFilter::kNone: runLanesOf<Ops, LaneFilter::kNone>(call); break;
+    default: runLanesOf<Ops, LaneFilter::kVendorLowPass>(call); break;
+  }
+}
+
 template <class Ops>
 void runLanes(LaneCall& call) noexcept {
   if (call.modulated) {
@@ -531,11 +541,7 @@ void runLanes(LaneCall& call) noexcept {
     }
     return;
   }
-  switch (call.filter) {
-    case LaneFilter::kStateVariable: runLanesOf<Ops, LaneFilter::kStateVariable>(call); break;
-    case LaneFilter::kNone: runLanesOf<Ops, LaneFilter::kNone>(call); break;
-    default: runLanesOf<Ops, LaneFilter::kVendorLowPass>(call); break;
-  }
+  runSteadyLanes<Ops>(call);
 }
 
 }  // namespace

@@ -146,10 +146,11 @@ struct TwinEngines {
 
 void requirePath(SideBySide path) {
   if (path == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
+  if (path == SideBySide::kAvx512) VARNIX_REQUIRE(render::avx512Available(), "this processor has no AVX-512");
 }
 
 const char* pathLabel(SideBySide path) {
-  return path == SideBySide::kAvx2 ? "Avx2" : "Baseline";
+  return path == SideBySide::kAvx512 ? "Avx512" : path == SideBySide::kAvx2 ? "Avx2" : "Baseline";
 }
 
 class RenderSideBySide : public ::testing::TestWithParam<SideBySide> {
@@ -480,11 +481,12 @@ TEST_P(RenderSideBySideModes, CallsOfOneTo4096FramesAndAQualityChangeMidNoteMatc
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySide,
-                         ::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
+                         ::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2, SideBySide::kAvx512),
                          pathName);
 
 INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySideModes,
-                         ::testing::Combine(::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
+                         ::testing::Combine(::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2,
+                                                              SideBySide::kAvx512),
                                             ::testing::ValuesIn(kLaneZones)),
                          [](const ::testing::TestParamInfo<std::tuple<SideBySide, LaneZone>>& info) {
                            std::string name = std::get<1>(info.param).name;
