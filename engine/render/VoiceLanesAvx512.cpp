@@ -5,6 +5,12 @@
 // loop.
 #include "engine/render/VoiceLanesAvx2Ops.h"
 
+// g++ 12's AVX-512 headers start the unmasked forms from an undefined register and then warn
+// that it may be read uninitialised; no lane of it is.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace render {
 namespace {
 
@@ -14,9 +20,8 @@ struct Avx512Ops : Avx2Ops {
     kf = _mm256_floor_ps(p);
     _mm256_store_si256(reinterpret_cast<__m256i*>(k), _mm256_cvttps_epi32(kf));
   }
-  // Eight lanes in double (every lane of the mask: g++'s unmasked form reads an undefined
-  // register).
-  [[gnu::always_inline]] static __m512d wide(V x) noexcept { return _mm512_maskz_cvtps_pd(0xFF, x); }
+  // Eight lanes in double.
+  [[gnu::always_inline]] static __m512d wide(V x) noexcept { return _mm512_cvtps_pd(x); }
   // interpolate3 of Avx2Ops with all eight lanes in one register of doubles.
   [[gnu::always_inline]] static V interpolate3(V q0, V q1, V q2, V d, V ad) noexcept {
     const V a = _mm256_mul_ps(_mm256_sub_ps(d, _mm256_set1_ps(1.0f)), _mm256_set1_ps(0.5f));

@@ -61,13 +61,13 @@ struct LaneChunk {
   alignas(32) float tmp[W];
 };
 
-// One vector of lanes of a call that holds its gains and coefficients: the reading and the
-// filter, frame by frame.
-template <class Ops, int32_t Channels, LaneFilter Filter>
+// One vector of lanes of a call that holds its gains and coefficients: its positions, filter
+// coefficients and state. Apart from the lanes' LaneChunk, whose arrays have their addresses
+// taken, so that the compiler keeps these in registers.
+template <class Ops>
 struct PlainLanes {
   using V = typename Ops::V;
-  static constexpr int32_t W = Ops::kLanes;
-  PlainLanes(LaneCall& call, int32_t first) noexcept : chunk(call, first) {
+  explicit PlainLanes(LaneChunk<Ops>& chunk) noexcept {
     const auto gather = [&](auto field) { return chunk.gather(field); };
     p = gather([](const LaneVoice& l) { return l.position; });
     step = gather([](const LaneVoice& l) { return l.step; });
@@ -84,41 +84,7 @@ struct PlainLanes {
     s2 = gather([](const LaneVoice& l) { return l.state[2]; });
     s3 = gather([](const LaneVoice& l) { return l.state[3]; });
   }
-  // One frame of every lane: its output.
-  [[gnu::always_inline]] V frame() noexcept {
-    alignas(32) int32_t k[W];
-    V kf;
-    chunk.template refillAndFloor<Channels>(p, k, kf);
-    const V d = Ops::sub(p, kf);
-    V q0, q1, q2;
-    if constexpr (Channels == 1) Ops::loadPoints(chunk.windows, k, q0, q1, q2);
-    else Ops::loadStereoPoints(chunk.windows, k, q0, q1, q2);
-    const V x = Ops::interpolate3(q0, q1, q2, d, ad);
-    V y = x;
-    if constexpr (Filter == LaneFilter::kVendorLowPass) {
-      // The vendor filter's low-pass frame (G, D, F).
-      const V gx = Ops::mul(c0, x);
-      const V term = Ops::add(Ops::add(gx, Ops::mul(Ops::set1(2.0f), s0)), s1);
-      s1 = s0;
-      s0 = gx;
-      const V hp = Ops::sub(Ops::sub(term, s2), Ops::mul(c1, s3));
-      const V band = Ops::add(s3, Ops::mul(c2, hp));
-      // max(-1, min(1, band)) in this operand order keeps a NaN band as the scalar branches do.
-      s3 = Ops::max(Ops::set1(-1.0f), Ops::min(Ops::set1(1.0f), band));
-      s2 = Ops::add(s2, Ops::mul(c2, s3));
-      y = s2;
-    } else if constexpr (Filter == LaneFilter::kStateVariable) {
-      // The state-variable frame (F, Q): notch, high, band, low, then the lane's tap.
-      s0 = Ops::sub(x, s2);
-      s1 = Ops::sub(Ops::mul(c1, s0), s3);
-      s2 = Ops::add(s2, Ops::mul(c0, s1));
-      s3 = Ops::add(s3, Ops::mul(c0, s2));
-      y = Ops::select(isHigh, s1, Ops::select(isBand, s2, Ops::select(isNotch, s0, s3)));
-    }
-    p = Ops::add(p, step);
-    return y;
-  }
-  void finish() noexcept {
+  void finish(LaneChunk<Ops>& chunk) const noexcept {
     const auto put = [&](V x, auto set) { chunk.put(x, set); };
     put(p, [](LaneVoice& l, float x) { l.position = x; });
     put(s0, [](LaneVoice& l, float x) { l.state[0] = x; });
@@ -126,9 +92,45 @@ struct PlainLanes {
     put(s2, [](LaneVoice& l, float x) { l.state[2] = x; });
     put(s3, [](LaneVoice& l, float x) { l.state[3] = x; });
   }
-  LaneChunk<Ops> chunk;
   V p, step, ad, c0, c1, c2, isHigh, isBand, isNotch, s0, s1, s2, s3;
 };
+
+// One frame of a vector of lanes: its output.
+template <class Ops, int32_t Channels, LaneFilter Filter>
+[[gnu::always_inline]] inline typename Ops::V plainFrame(PlainLanes<Ops>& l, LaneChunk<Ops>& chunk) noexcept {
+  using V = typename Ops::V;
+  alignas(32) int32_t k[Ops::kLanes];
+  V kf;
+  chunk.template refillAndFloor<Channels>(l.p, k, kf);
+  const V d = Ops::sub(l.p, kf);
+  V q0, q1, q2;
+  if constexpr (Channels == 1) Ops::loadPoints(chunk.windows, k, q0, q1, q2);
+  else Ops::loadStereoPoints(chunk.windows, k, q0, q1, q2);
+  const V x = Ops::interpolate3(q0, q1, q2, d, l.ad);
+  V y = x;
+  if constexpr (Filter == LaneFilter::kVendorLowPass) {
+    // The vendor filter's low-pass frame (G, D, F).
+    const V gx = Ops::mul(l.c0, x);
+    const V term = Ops::add(Ops::add(gx, Ops::mul(Ops::set1(2.0f), l.s0)), l.s1);
+    l.s1 = l.s0;
+    l.s0 = gx;
+    const V hp = Ops::sub(Ops::sub(term, l.s2), Ops::mul(l.c1, l.s3));
+    const V band = Ops::add(l.s3, Ops::mul(l.c2, hp));
+    // max(-1, min(1, band)) in this operand order keeps a NaN band as the scalar branches do.
+    l.s3 = Ops::max(Ops::set1(-1.0f), Ops::min(Ops::set1(1.0f), band));
+    l.s2 = Ops::add(l.s2, Ops::mul(l.c2, l.s3));
+    y = l.s2;
+  } else if constexpr (Filter == LaneFilter::kStateVariable) {
+    // The state-variable frame (F, Q): notch, high, band, low, then the lane's tap.
+    l.s0 = Ops::sub(x, l.s2);
+    l.s1 = Ops::sub(Ops::mul(l.c1, l.s0), l.s3);
+    l.s2 = Ops::add(l.s2, Ops::mul(l.c0, l.s1));
+    l.s3 = Ops::add(l.s3, Ops::mul(l.c0, l.s2));
+    y = Ops::select(l.isHigh, l.s1, Ops::select(l.isBand, l.s2, Ops::select(l.isNotch, l.s0, l.s3)));
+  }
+  l.p = Ops::add(l.p, l.step);
+  return y;
+}
 
 // The frames of `Groups` vectors of lanes from `first` (each vector's filter a chain of its
 // own, so the chains overlap), W frames at a time; then each voice's W frames, in voice order,
@@ -138,14 +140,14 @@ struct PlainLanes {
 template <class Ops, int32_t Channels, LaneFilter Filter, int32_t Groups>
 void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   using V = typename Ops::V;
-  using Lanes = PlainLanes<Ops, Channels, Filter>;
   constexpr int32_t W = Ops::kLanes;
   constexpr int32_t kMaxVoices = Groups * W / Channels;
   // The second vector, where there is none, repeats the first's lanes and is never run.
-  Lanes a(call, first), b(call, Groups == 2 ? first + W : first);
+  LaneChunk<Ops> chunkA(call, first), chunkB(call, Groups == 2 ? first + W : first);
+  PlainLanes<Ops> a(chunkA), b(chunkB);
   const auto run = [&](float* out) __attribute__((always_inline)) {
-    Ops::store(out, a.frame());
-    if constexpr (Groups == 2) Ops::store(out + W * W, b.frame());
+    Ops::store(out, plainFrame<Ops, Channels, Filter>(a, chunkA));
+    if constexpr (Groups == 2) Ops::store(out + W * W, plainFrame<Ops, Channels, Filter>(b, chunkB));
   };
   const int32_t realLanes = (call.count - first < Groups * W ? call.count - first : Groups * W);
   const int32_t voices = realLanes / Channels;
@@ -227,8 +229,8 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
     const float* lastFrame = outs[0] + ((frames - 1) % W) * W;
     for (int32_t lane = 0; lane < realLanes; ++lane) call.lane[first + lane].last = lastFrame[(lane / W) * W * W + lane % W];
   }
-  a.finish();
-  if constexpr (Groups == 2) b.finish();
+  a.finish(chunkA);
+  if constexpr (Groups == 2) b.finish(chunkB);
 }
 
 // Ops' double halves: f on each half of the arguments, the two results rounded once to float.
