@@ -15,10 +15,12 @@ namespace render {
 namespace {
 
 struct Avx512Ops : Avx2Ops {
-  // floorToInt for positions inside the window: the floor, and its integer.
+  // floorToInt for positions inside the window: the integer of the floor, and it as a float
+  // (from the integer, as Avx2Ops makes it: a position of -0 gives +0).
   [[gnu::always_inline]] static void floorLanes(V p, int32_t* k, V& kf) noexcept {
-    kf = _mm256_floor_ps(p);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(k), _mm256_cvttps_epi32(kf));
+    const __m256i f = _mm256_cvttps_epi32(_mm256_floor_ps(p));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(k), f);
+    kf = _mm256_cvtepi32_ps(f);
   }
   // Eight lanes in double.
   [[gnu::always_inline]] static __m512d wide(V x) noexcept { return _mm512_cvtps_pd(x); }
