@@ -16,6 +16,7 @@
 #include "engine/model/Zone.h"
 #include "engine/render/RenderKernel.h"
 #include "engine/render/VoiceBatch.h"
+#include "engine/render/VoiceLanes.h"
 #include "engine/voice/SamplerEngine.h"
 #include "platform/system/FloatMath.h"
 #include "tests/engine/render/RenderReference.h"
@@ -237,11 +238,18 @@ bool heaviestZone(benchmark::State& state, KernelLoad& load) {
 }
 
 // range(2): voices, one to sixteen groups of eight side by side; range(3): 0 renders every
-// voice by the kernel alone (the side-by-side lanes off), 1 as the processor allows.
+// voice by the kernel alone (the side-by-side lanes off), 1 as the processor allows, 2 by the
+// AVX2 lanes where the processor would take wider ones.
 void BM_DefaultZone(benchmark::State& state) {
   KernelLoad load(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                   static_cast<int32_t>(state.range(2)));
-  render::forceSideBySide(state.range(3) ? render::SideBySide::kAuto : render::SideBySide::kOff);
+  constexpr render::SideBySide kPaths[] = {render::SideBySide::kOff, render::SideBySide::kAuto,
+                                           render::SideBySide::kAvx2};
+  if (state.range(3) == 2 && !render::avx512Available()) {
+    state.SkipWithError("the processor takes the AVX2 lanes already");
+    return;
+  }
+  render::forceSideBySide(kPaths[state.range(3)]);
   if (defaultZone(state, load)) measure(state, load);
   render::forceSideBySide(render::SideBySide::kAuto);
 }
@@ -294,6 +302,56 @@ void BM_LaneFunctions(benchmark::State& state) {
   render::forceSideBySide(render::SideBySide::kAuto);
 }
 
+// The steady lane loop alone, as the default zone's held voices call it: sixteen lanes (sixteen
+// mono voices or eight stereo ones) of the vendor filter's low-pass over 512 frames from a saw in
+// their windows, each voice into the same two buses; range(0) the loop (0 the baseline, 1 AVX2,
+// 2 AVX-512), range(1) channels. The refill only moves the position back, so only the loop is
+// timed. "voices" as above.
+void BM_SteadyLaneLoop(benchmark::State& state) {
+  using render::LaneCall;
+  using Loop = void (*)(LaneCall&) noexcept;
+  constexpr Loop kLoops[] = {&render::runLanesSse2, &render::runLanesAvx2, &render::runLanesAvx512};
+  const int32_t loop = static_cast<int32_t>(state.range(0));
+  const int32_t channels = static_cast<int32_t>(state.range(1));
+  if ((loop == 1 && !render::avx2Available()) || (loop == 2 && !render::avx512Available())) {
+    state.SkipWithError("the processor lacks this loop's instructions");
+    return;
+  }
+  constexpr int32_t kFrames = 512, kWindow = 136;
+  const int32_t voices = LaneCall::kMaxLanes / channels;
+  std::vector<float> windows(size_t(voices * kWindow * channels)), envelope(kFrames, 0.8f);
+  for (size_t i = 0; i < windows.size(); ++i) windows[i] = float(int32_t(i / size_t(channels)) % 168) / 84.0f - 1.0f;
+  std::vector<float> left(kFrames), right(kFrames);
+  LaneCall call;
+  call.count = LaneCall::kMaxLanes;
+  call.frames = kFrames;
+  call.channels = channels;
+  call.refill = [](void*, int32_t) noexcept {};
+  for (int32_t j = 0; j < call.count; ++j) {
+    render::LaneVoice& l = call.lane[j];
+    const int32_t v = j / channels;
+    l.window = windows.data() + size_t(v * kWindow * channels + j % channels);
+    l.position = 0.25f * float(v);
+    l.step = 0.9f + 0.05f * float(v);
+    l.antiDenormal = 1e-18f;
+    l.coefficient[0] = 0.02f;
+    l.coefficient[1] = 1.3f;
+    l.coefficient[2] = 0.2f;
+    l.envelope = envelope.data();
+    l.gain[0] = 0.4f;
+    l.gain[1] = 0.3f;
+    l.bus[0] = left.data();
+    l.bus[1] = right.data();
+  }
+  int64_t frames = 0;
+  for (auto _ : state) {
+    kLoops[loop](call);
+    benchmark::DoNotOptimize(left.data());
+    frames += int64_t(voices) * kFrames;
+  }
+  state.counters["voices"] = benchmark::Counter(double(frames) / 44100.0, benchmark::Counter::kIsRate);
+}
+
 void BM_StereoSvfFourRows(benchmark::State& state) {
   KernelLoad load(2, static_cast<int32_t>(state.range(0)));
   if (svfFourRowsZone(state, load)) measure(state, load);
@@ -335,11 +393,15 @@ BENCHMARK(BM_KernelToReference)
 
 BENCHMARK(BM_DefaultZone)
     ->ArgNames({"channels", "block", "voices", "lanes"})
-    ->ArgsProduct({{1, 2}, {32, 128, 512}, {8, 64, 128}, {0, 1}})
+    ->ArgsProduct({{1, 2}, {32, 128, 512}, {8, 64, 128}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LaneFunctions)
     ->ArgNames({"function", "channels", "voices", "lanes"})
     ->ArgsProduct({{0, 1, 2, 3}, {1, 2}, {64}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyLaneLoop)
+    ->ArgNames({"loop", "channels"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StereoSvfFourRows)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaviestMember)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,9 @@ Outputs (into the directory given as argv[1], default ./workload):
                    program of the same kind, one zone over all keys on saw_stereo.wav
                    with the 24 dB ladder at 2000 Hz and resonance 0.3, an envelope row
                    on the cutoff and an LFO row on the pitch, release 0.05 s
+  saw.fxp          only with --program-maker: the plain saw.wav as the instrument's
+                   default zone over all keys, as a WAV loads it, but with room for
+                   128 voices (a WAV's 16-voice group would steal every note past 16)
 
 usage: make_workload.py [DIR] [--program-maker PATH]
 """
@@ -201,5 +204,8 @@ if maker:
         cmd += ["--zone", "%s=%s" % (name, text)]
     cmd += ["--zone-value", "Cutoff=%r" % cutoff]
     subprocess.run(cmd, check=True)
+    # The plain saw: the default zone, every note sounding.
+    subprocess.run([maker, p("saw.fxp"), "--program", "Saw", p("saw.wav"), "--zone-value", "Note Low=0",
+                    "--zone-value", "Note High=1", "--zone", "Voices=128"], check=True)
 
 print("workload written to", out)

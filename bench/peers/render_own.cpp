@@ -1,7 +1,10 @@
 // The plug-in's side of the side-by-side run: loads VarnixPlayer.so through its VST 2.4 entry,
 // opens it, loads a WAV as the program (or, with --program FILE, a program file of the
-// instrument's own) and turns mains on (the start-up, timed on its own), then plays N notes on channel 1 (keys centred on 60, velocity 127, all at frame 0) through
-// `seconds` of 512-frame blocks with the notes held. Prints one line of name/value pairs.
+// instrument's own) and turns mains on (the start-up, timed on its own), then plays N notes on
+// channel 1 (keys centred on 60, velocity 127, all at frame 0) through `seconds` of 512-frame
+// blocks with the notes held. Prints one line of name/value pairs. A WAV loads the default zone
+// with its voice group of 16: of more notes the rest are stolen at once, and the figure counts
+// them as played (the workload's saw.fxp is the same zone with room for 128 voices).
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -56,6 +59,9 @@ int main(int argc, char** argv) {
   char* const loaded = argv[2 + shift];
   const int n = std::atoi(argv[3 + shift]);
   const double seconds = std::atof(argv[4 + shift]);
+  if (!shift && n > 16)
+    std::fprintf(stderr, "%s: a WAV's zone holds 16 voices; %d notes count %d stolen ones as played\n", argv[0], n,
+                 n - 16);
   const long f0 = faults();
   const double c0 = cpu(), w0 = wall();
   void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

@@ -2,7 +2,8 @@
 """The instrument and FluidSynth on the same sample, notes and machine, run in turn.
 
 Each run is one process of render_own (VarnixPlayer.so through its VST 2.4 entry, the default
-bank beside it, the saw loaded as the program) or render_fs (FluidSynth on the same saw as a
+bank beside it, the plain saw's program saw.fxp loaded: the default zone over all keys with room
+for 128 voices, so every note sounds) or render_fs (FluidSynth on the same saw as a
 one-zone SF2 with its low-pass), pinned with taskset. Per N: real-time voices per core from the
 render loop's process CPU time (every thread), median and best of the runs, and our ratio to
 FluidSynth. Start-up (load, open, program, mains on): in-process CPU and wall time, the whole
@@ -34,7 +35,9 @@ a = ap.parse_args()
 NS = [int(x) for x in a.ns.split(",") if x]
 PEERS = ("fluidsynth", "varnix")
 sf2 = "saw_lpf_mod.sf2" if a.program else "saw_lpf.sf2"
-own = ["--program", os.path.join(a.workload, "saw_mod.fxp")] if a.program else [os.path.join(a.workload, "saw.wav")]
+# The plain saw as the default zone with room for 128 voices (saw.wav would load it with the
+# default group of 16, and the notes past 16 would be stolen, not played).
+own = ["--program", os.path.join(a.workload, "saw_mod.fxp" if a.program else "saw.fxp")]
 commands = {
     "fluidsynth": lambda n, s: [a.fs, os.path.join(a.workload, sf2), str(n), s],
     "varnix": lambda n, s: [a.own, a.plugin] + own + [str(n), s],

@@ -22,7 +22,7 @@ constexpr int32_t kLowPassRoutine = 0;
 std::atomic<int32_t> forced{static_cast<int32_t>(SideBySide::kAuto)};
 
 LaneLoop detectedLoop() noexcept {
-  static const LaneLoop loop = avx2Available() ? &runLanesAvx2 : &runLanesSse2;
+  static const LaneLoop loop = avx512Available() ? &runLanesAvx512 : avx2Available() ? &runLanesAvx2 : &runLanesSse2;
   return loop;
 }
 
@@ -31,6 +31,7 @@ LaneLoop laneLoop() noexcept {
     case SideBySide::kOff: return nullptr;
     case SideBySide::kBaseline: return &runLanesSse2;
     case SideBySide::kAvx2: return avx2Available() ? &runLanesAvx2 : nullptr;
+    case SideBySide::kAvx512: return avx512Available() ? &runLanesAvx512 : nullptr;
     default: return detectedLoop();
   }
 }
@@ -184,24 +185,6 @@ void refillLane(void* context, int32_t lane) noexcept {
   refill(*e.held.voice[lane / channels], channels, e.guardFrames);
 }
 
-// One voice's frames (in its row) times its gains into its two buses, with its peak.
-float addToBuses(const float* yL, const float* yR, const float* amp, float left, float right, float* out0, float* out1,
-                 int32_t frames, float peak) noexcept {
-  const __m128 l = _mm_set1_ps(left), r = _mm_set1_ps(right);
-  return addToBusPair(
-      out0, out1, frames, peak,
-      [&](int32_t i, __m128& oL, __m128& oR) {
-        const __m128 env = _mm_loadu_ps(amp + i);
-        oL = _mm_mul_ps(_mm_loadu_ps(yL + i), _mm_mul_ps(l, env));
-        oR = _mm_mul_ps(_mm_loadu_ps(yR + i), _mm_mul_ps(r, env));
-      },
-      [&](int32_t i, float& oL, float& oR) {
-        const float e = amp[i];
-        oL = yL[i] * (left * e);
-        oR = yR[i] * (right * e);
-      });
-}
-
 // The call by the kernel, its set-up already made (a voice whose gains or filter move).
 template <int32_t S, Layout L>
 void renderAlone(SamplerVoice& v, float* const* buses, int32_t frames, const CallState& cs, int32_t flags) noexcept {
@@ -238,7 +221,7 @@ void holdAs(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
   h.amp[lane] = cs.amp;
   h.frames = frames;
   h.count = lane + 1;
-  if (h.count * v.channelCount == HeldVoices::kLanes) renderHeldVoices(e);
+  if (h.count * v.channelCount == HeldVoices::kSteadyLanes) renderHeldVoices(e);
 }
 
 // A held voice's lanes: its read window and filter.
@@ -264,7 +247,7 @@ void fillLanes(SamplerVoice& v, LaneVoice* lanes, int32_t channels) noexcept {
 
 // What the kernel's frames leave in a held voice besides its position, levels and peak.
 template <int32_t S>
-void finishLanes(SamplerVoice& v, const LaneVoice* lanes, int32_t channels, int32_t frames, const float* left,
+void finishLanes(SamplerVoice& v, const LaneVoice* lanes, int32_t channels, int32_t frames,
                  const float* amp) noexcept {
   using T = Lanes<S>;
   using P = typename T::template Policy<Layout::Mono>;
@@ -278,7 +261,7 @@ void finishLanes(SamplerVoice& v, const LaneVoice* lanes, int32_t channels, int3
   }
   // Raw voices keep the envelope to themselves; the left channel is the row source.
   if constexpr (!P::raw) v.ampEnvelopeValue = amp[frames - 1];
-  if constexpr (P::sampleOut) v.sampleOut = left[frames - 1];
+  if constexpr (P::sampleOut) v.sampleOut = lanes[0].last;
   if constexpr (P::rows) v.pitchModulation = v.levelModulation = v.levelModulation2 = 0.0f;
   if constexpr (P::oneRow) oneRowStep(v);
 }
@@ -297,27 +280,28 @@ void renderHeldAs(SamplerEngine& e) noexcept {
   call.filter = Lanes<S>::lanes;
   call.refill = &refillLane;
   call.context = &e;
-  call.interleaved = h.rows + size_t(2 * HeldVoices::kLanes) * size_t(e.blockSize);
-  const auto row = [&](int32_t lane) { return h.rows + size_t(HeldVoices::kLanes + lane) * size_t(e.blockSize); };
+  // The gains and peaks go with each voice's first lane: the lanes add its frames to its buses.
   for (int32_t j = 0; j < count; ++j) {
-    fillLanes<S>(*h.voice[j], call.lane + j * channels, channels);
-    for (int32_t c = 0; c < channels; ++c) call.lane[j * channels + c].row = row(j * channels + c);
+    SamplerVoice& v = *h.voice[j];
+    LaneVoice& l = call.lane[j * channels];
+    fillLanes<S>(v, &l, channels);
+    callTargets<S>(v, l.gain[0], l.gain[1]);
+    l.envelope = h.amp[j];
+    l.bus[0] = h.buses[j][0];
+    l.bus[1] = h.buses[j][1];
+    l.peak = static_cast<float>(v.level);
   }
   // Held voices exist only while a lane loop is chosen; a switch in between still renders them.
   LaneLoop loop = laneLoop();
   (loop ? loop : &runLanesSse2)(call);
   for (int32_t j = 0; j < count; ++j) {
     SamplerVoice& v = *h.voice[j];
-    const float* left = row(j * channels);
-    const float* right = row(j * channels + channels - 1);
-    v.readPosition = call.lane[j * channels].position;
-    finishLanes<S>(v, call.lane + j * channels, channels, frames, left, h.amp[j]);
-    float gainLeft, gainRight;
-    callTargets<S>(v, gainLeft, gainRight);
-    v.levelLeft = gainLeft;
-    v.levelRight = gainRight;
-    v.level = addToBuses(left, right, h.amp[j], gainLeft, gainRight, h.buses[j][0], h.buses[j][1], frames,
-                         static_cast<float>(v.level));
+    const LaneVoice& l = call.lane[j * channels];
+    v.readPosition = l.position;
+    finishLanes<S>(v, &l, channels, frames, h.amp[j]);
+    v.levelLeft = l.gain[0];
+    v.levelRight = l.gain[1];
+    v.level = l.peak;
     if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
     v.endRender(frames);
   }
@@ -326,7 +310,17 @@ void renderHeldAs(SamplerEngine& e) noexcept {
 
 }  // namespace
 
-bool avx2Available() noexcept { return __builtin_cpu_supports("avx2"); }
+// Asked also by static initialisers (the tests' lists of paths), which may run before the
+// compiler's own reading of the processor: it is read here first.
+bool avx2Available() noexcept {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+bool avx512Available() noexcept {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
 
 void forceSideBySide(SideBySide mode) noexcept { forced.store(static_cast<int32_t>(mode), std::memory_order_relaxed); }
 

@@ -1,10 +1,10 @@
 // The side-by-side frame loop of the special renderers (one or two channels, three-point
 // interpolation): one voice channel per SIMD lane, each lane repeating the kernel's scalar
 // operations in their order, so every lane's frames are the kernel's bit for bit. Calls that
-// hold their gains and filter coefficients leave gains, peaks and bus additions to the
-// caller, voice by voice; modulated calls run the rows, the slewed levels, the control steps
-// and the pitch in the lanes too and give each side's output, the peaks and bus additions
-// still the caller's.
+// hold their gains and filter coefficients also take each voice's held gains, its envelope row
+// and its buses, and add its frames to them, voice by voice in the caller's order, with its
+// peak; modulated calls run the rows, the slewed levels, the control steps and the pitch in
+// the lanes too and give each side's output, the peaks and bus additions still the caller's.
 //
 // Plain records only: the AVX2 instance is compiled with -mavx2 and must share no inline code
 // with the rest of the library (the linker could keep its AVX2 copy for every caller).
@@ -48,10 +48,8 @@ struct LaneRows {
 };
 
 struct LaneVoice {
-  // The voice's read window (at its channel's first sample; `channels` floats a frame) and the
-  // row its frames go to.
+  // The voice's read window (at its channel's first sample; `channels` floats a frame).
   float* window = nullptr;
-  float* row = nullptr;
   float position = 0.0f;
   float step = 1.0f;
   float antiDenormal = 0.0f;
@@ -64,6 +62,16 @@ struct LaneVoice {
   // The state-variable filter's output, as the voice's tap numbers it (1 high, 2 band, 3 notch,
   // any other the low pass).
   int32_t tap = 0;
+
+  // ---- Calls that hold their gains: the lanes add each voice's frames to its buses ----
+  // On a voice's first lane: its amplitude envelope row, the held level of each side, its two
+  // buses and its peak so far (and after the call).
+  const float* envelope = nullptr;
+  float gain[2] = {};
+  float* bus[2] = {};
+  float peak = 0.0f;
+  // The lane's output at the call's last frame.
+  float last = 0.0f;
 
   // ---- Modulated calls ----
   // The voice's frame source rows by LaneRows (envelope 1, LFO 1, step, amplitude envelope);
@@ -86,19 +94,19 @@ struct LaneVoice {
 };
 
 struct LaneCall {
-  static constexpr int32_t kMaxLanes = 8;
+  // Calls that hold their gains take two vectors of lanes a frame (two dependency chains of the
+  // filter in flight); modulated calls one.
+  static constexpr int32_t kMaxLanes = 16;
   // Modulated calls of two-channel voices hold up to eight voices.
   static constexpr int32_t kMaxModulatedLanes = 16;
+  static_assert(kMaxModulatedLanes <= kMaxLanes);
   int32_t count = 0;
   int32_t frames = 0;
   // 1, or 2: each voice takes two neighbouring lanes from an even one, left then right, and
   // only its left lane asks for the refill.
   int32_t channels = 1;
   LaneFilter filter = LaneFilter::kVendorLowPass;
-  LaneVoice lane[kMaxModulatedLanes];
-  // Scratch of kMaxLanes x frames floats: the frames lane by lane as they come, before they
-  // go to the rows.
-  float* interleaved = nullptr;
+  LaneVoice lane[kMaxLanes];
   // Moves lane j's voice's window on by one 128-frame unit (the voice's refill); the kernel
   // takes 128 off the lane's position.
   void (*refill)(void* context, int32_t lane) noexcept = nullptr;
@@ -115,8 +123,10 @@ struct LaneCall {
   const float* pitchDown = nullptr;
 };
 
-// Four lanes at a time (the baseline; the reference of the side-by-side path) and eight.
+// Four lanes at a time (the baseline; the reference of the side-by-side path) and eight; with
+// AVX-512, steady calls eight lanes with the reading in wider registers.
 void runLanesSse2(LaneCall& call) noexcept;
 void runLanesAvx2(LaneCall& call) noexcept;
+void runLanesAvx512(LaneCall& call) noexcept;
 
 }  // namespace render

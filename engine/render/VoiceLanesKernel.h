@@ -61,88 +61,176 @@ struct LaneChunk {
   alignas(32) float tmp[W];
 };
 
-// Ops: V (kLanes floats), I (kLanes int32), and the lane operations below.
+// One vector of lanes of a call that holds its gains and coefficients: its positions, filter
+// coefficients and state. Apart from the lanes' LaneChunk, whose arrays have their addresses
+// taken, so that the compiler keeps these in registers.
+template <class Ops>
+struct PlainLanes {
+  using V = typename Ops::V;
+  explicit PlainLanes(LaneChunk<Ops>& chunk) noexcept {
+    const auto gather = [&](auto field) { return chunk.gather(field); };
+    p = gather([](const LaneVoice& l) { return l.position; });
+    step = gather([](const LaneVoice& l) { return l.step; });
+    ad = gather([](const LaneVoice& l) { return l.antiDenormal; });
+    c0 = gather([](const LaneVoice& l) { return l.coefficient[0]; });
+    c1 = gather([](const LaneVoice& l) { return l.coefficient[1]; });
+    c2 = gather([](const LaneVoice& l) { return l.coefficient[2]; });
+    // The state-variable filter's taps (SamplerVoice::Tap).
+    isHigh = gather([](const LaneVoice& l) { return laneMask(l.tap == 1); });
+    isBand = gather([](const LaneVoice& l) { return laneMask(l.tap == 2); });
+    isNotch = gather([](const LaneVoice& l) { return laneMask(l.tap == 3); });
+    s0 = gather([](const LaneVoice& l) { return l.state[0]; });
+    s1 = gather([](const LaneVoice& l) { return l.state[1]; });
+    s2 = gather([](const LaneVoice& l) { return l.state[2]; });
+    s3 = gather([](const LaneVoice& l) { return l.state[3]; });
+  }
+  void finish(LaneChunk<Ops>& chunk) const noexcept {
+    const auto put = [&](V x, auto set) { chunk.put(x, set); };
+    put(p, [](LaneVoice& l, float x) { l.position = x; });
+    put(s0, [](LaneVoice& l, float x) { l.state[0] = x; });
+    put(s1, [](LaneVoice& l, float x) { l.state[1] = x; });
+    put(s2, [](LaneVoice& l, float x) { l.state[2] = x; });
+    put(s3, [](LaneVoice& l, float x) { l.state[3] = x; });
+  }
+  V p, step, ad, c0, c1, c2, isHigh, isBand, isNotch, s0, s1, s2, s3;
+};
+
+// One frame of a vector of lanes: its output.
 template <class Ops, int32_t Channels, LaneFilter Filter>
+[[gnu::always_inline]] inline typename Ops::V plainFrame(PlainLanes<Ops>& l, LaneChunk<Ops>& chunk) noexcept {
+  using V = typename Ops::V;
+  alignas(32) int32_t k[Ops::kLanes];
+  V kf;
+  chunk.template refillAndFloor<Channels>(l.p, k, kf);
+  const V d = Ops::sub(l.p, kf);
+  V q0, q1, q2;
+  if constexpr (Channels == 1) Ops::loadPoints(chunk.windows, k, q0, q1, q2);
+  else Ops::loadStereoPoints(chunk.windows, k, q0, q1, q2);
+  const V x = Ops::interpolate3(q0, q1, q2, d, l.ad);
+  V y = x;
+  if constexpr (Filter == LaneFilter::kVendorLowPass) {
+    // The vendor filter's low-pass frame (G, D, F).
+    const V gx = Ops::mul(l.c0, x);
+    const V term = Ops::add(Ops::add(gx, Ops::mul(Ops::set1(2.0f), l.s0)), l.s1);
+    l.s1 = l.s0;
+    l.s0 = gx;
+    const V hp = Ops::sub(Ops::sub(term, l.s2), Ops::mul(l.c1, l.s3));
+    const V band = Ops::add(l.s3, Ops::mul(l.c2, hp));
+    // max(-1, min(1, band)) in this operand order keeps a NaN band as the scalar branches do.
+    l.s3 = Ops::max(Ops::set1(-1.0f), Ops::min(Ops::set1(1.0f), band));
+    l.s2 = Ops::add(l.s2, Ops::mul(l.c2, l.s3));
+    y = l.s2;
+  } else if constexpr (Filter == LaneFilter::kStateVariable) {
+    // The state-variable frame (F, Q): notch, high, band, low, then the lane's tap.
+    l.s0 = Ops::sub(x, l.s2);
+    l.s1 = Ops::sub(Ops::mul(l.c1, l.s0), l.s3);
+    l.s2 = Ops::add(l.s2, Ops::mul(l.c0, l.s1));
+    l.s3 = Ops::add(l.s3, Ops::mul(l.c0, l.s2));
+    y = Ops::select(l.isHigh, l.s1, Ops::select(l.isBand, l.s2, Ops::select(l.isNotch, l.s0, l.s3)));
+  }
+  l.p = Ops::add(l.p, l.step);
+  return y;
+}
+
+// The frames of `Groups` vectors of lanes from `first` (each vector's filter a chain of its
+// own, so the chains overlap), W frames at a time; then each voice's W frames, in voice order,
+// times its gains into its buses, with its peak: the kernel's oL = y (left e), oR = y (right e),
+// peak and additions, frame by frame as the kernel makes them. Where every voice of the call
+// feeds the same two buses the sums stay in registers across the voices of the W frames.
+template <class Ops, int32_t Channels, LaneFilter Filter, int32_t Groups>
 void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   using V = typename Ops::V;
   constexpr int32_t W = Ops::kLanes;
-  LaneChunk<Ops> chunk(call, first);
-  const int32_t real = chunk.real;
-  float* const* windows = chunk.windows;
-  const auto gather = [&](auto field) { return chunk.gather(field); };
-  V p = gather([](const LaneVoice& l) { return l.position; });
-  const V step = gather([](const LaneVoice& l) { return l.step; });
-  const V ad = gather([](const LaneVoice& l) { return l.antiDenormal; });
-  const V c0 = gather([](const LaneVoice& l) { return l.coefficient[0]; });
-  const V c1 = gather([](const LaneVoice& l) { return l.coefficient[1]; });
-  const V c2 = gather([](const LaneVoice& l) { return l.coefficient[2]; });
-  // The state-variable filter's taps (SamplerVoice::Tap).
-  const V isHigh = gather([](const LaneVoice& l) { return laneMask(l.tap == 1); });
-  const V isBand = gather([](const LaneVoice& l) { return laneMask(l.tap == 2); });
-  const V isNotch = gather([](const LaneVoice& l) { return laneMask(l.tap == 3); });
-  V s0 = gather([](const LaneVoice& l) { return l.state[0]; });
-  V s1 = gather([](const LaneVoice& l) { return l.state[1]; });
-  V s2 = gather([](const LaneVoice& l) { return l.state[2]; });
-  V s3 = gather([](const LaneVoice& l) { return l.state[3]; });
-  const V two = Ops::set1(2.0f), one = Ops::set1(1.0f), minusOne = Ops::set1(-1.0f);
-  float* rows[W];
-  for (int32_t j = 0; j < W; ++j) rows[j] = call.lane[first + j].row;
-  alignas(32) int32_t k[W];
-  for (int32_t i = 0; i < call.frames; ++i) {
-    V kf;
-    chunk.template refillAndFloor<Channels>(p, k, kf);
-    const V d = Ops::sub(p, kf);
-    V q0, q1, q2;
-    if constexpr (Channels == 1) {
-      Ops::loadPoints(windows, k, q0, q1, q2);
-    } else {
-      alignas(32) float t0[W], t1[W], t2[W];
-      for (int32_t j = 0; j < W; ++j) {
-        const float* q = windows[j] + 2 * k[j];
-        t0[j] = q[0];
-        t1[j] = q[2];
-        t2[j] = q[4];
-      }
-      q0 = Ops::load(t0);
-      q1 = Ops::load(t1);
-      q2 = Ops::load(t2);
-    }
-    const V x = Ops::interpolate3(q0, q1, q2, d, ad);
-    V y = x;
-    if constexpr (Filter == LaneFilter::kVendorLowPass) {
-      // The vendor filter's low-pass frame (G, D, F).
-      const V gx = Ops::mul(c0, x);
-      const V term = Ops::add(Ops::add(gx, Ops::mul(two, s0)), s1);
-      s1 = s0;
-      s0 = gx;
-      const V hp = Ops::sub(Ops::sub(term, s2), Ops::mul(c1, s3));
-      const V band = Ops::add(s3, Ops::mul(c2, hp));
-      // max(-1, min(1, band)) in this operand order keeps a NaN band as the scalar branches do.
-      s3 = Ops::max(minusOne, Ops::min(one, band));
-      s2 = Ops::add(s2, Ops::mul(c2, s3));
-      y = s2;
-    } else if constexpr (Filter == LaneFilter::kStateVariable) {
-      // The state-variable frame (F, Q): notch, high, band, low, then the lane's tap.
-      s0 = Ops::sub(x, s2);
-      s1 = Ops::sub(Ops::mul(c1, s0), s3);
-      s2 = Ops::add(s2, Ops::mul(c0, s1));
-      s3 = Ops::add(s3, Ops::mul(c0, s2));
-      y = Ops::select(isHigh, s1, Ops::select(isBand, s2, Ops::select(isNotch, s0, s3)));
-    }
-    Ops::storeu(call.interleaved + i * W, y);
-    p = Ops::add(p, step);
+  constexpr int32_t kMaxVoices = Groups * W / Channels;
+  // The second vector, where there is none, repeats the first's lanes and is never run.
+  LaneChunk<Ops> chunkA(call, first), chunkB(call, Groups == 2 ? first + W : first);
+  PlainLanes<Ops> a(chunkA), b(chunkB);
+  const auto run = [&](float* out) __attribute__((always_inline)) {
+    Ops::store(out, plainFrame<Ops, Channels, Filter>(a, chunkA));
+    if constexpr (Groups == 2) Ops::store(out + W * W, plainFrame<Ops, Channels, Filter>(b, chunkB));
+  };
+  const int32_t realLanes = (call.count - first < Groups * W ? call.count - first : Groups * W);
+  const int32_t voices = realLanes / Channels;
+  const LaneVoice* voice[kMaxVoices];
+  V top[kMaxVoices];
+  bool shared = true;
+  for (int32_t v = 0; v < voices; ++v) {
+    voice[v] = &call.lane[first + v * Channels];
+    top[v] = Ops::set1(voice[v]->peak);
+    shared = shared && voice[v]->bus[0] == voice[0]->bus[0] && voice[v]->bus[1] == voice[0]->bus[1];
   }
-  // W frames at a time through a transpose, then the rest one by one.
-  int32_t i = 0;
-  for (; i + W <= call.frames; i += W) Ops::transposeOut(call.interleaved + i * W, rows, real, i);
-  for (; i < call.frames; ++i)
-    for (int32_t j = 0; j < real; ++j) rows[j][i] = call.interleaved[i * W + j];
-  const auto put = [&](V x, auto set) { chunk.put(x, set); };
-  put(p, [](LaneVoice& l, float x) { l.position = x; });
-  put(s0, [](LaneVoice& l, float x) { l.state[0] = x; });
-  put(s1, [](LaneVoice& l, float x) { l.state[1] = x; });
-  put(s2, [](LaneVoice& l, float x) { l.state[2] = x; });
-  put(s3, [](LaneVoice& l, float x) { l.state[3] = x; });
+  shared = shared && voice[0]->bus[0] != voice[0]->bus[1];
+  alignas(32) float outs[Groups][W * W];
+  float* const bus0 = voice[0]->bus[0];
+  float* const bus1 = voice[0]->bus[1];
+  const int32_t frames = call.frames;
+  int32_t i0 = 0;
+  for (; i0 + W <= frames; i0 += W) {
+    for (int32_t u = 0; u < W; ++u) run(outs[0] + u * W);
+    V sumL = shared ? Ops::loadu(bus0 + i0) : V{}, sumR = shared ? Ops::loadu(bus1 + i0) : V{};
+    V left = V{};
+    for (int32_t g = 0; g < Groups; ++g) {
+      Ops::columns(outs[g], [&](int32_t j, V column) __attribute__((always_inline)) {
+        const int32_t lane = g * W + j;
+        if (lane >= realLanes) return;
+        if (Channels == 2 && !(lane & 1)) {
+          left = column;
+          return;
+        }
+        const int32_t v = lane / Channels;
+        const LaneVoice& l = *voice[v];
+        const V env = Ops::loadu(l.envelope + i0);
+        const V oL = Ops::mul(Channels == 2 ? left : column, Ops::mul(Ops::set1(l.gain[0]), env));
+        const V oR = Ops::mul(column, Ops::mul(Ops::set1(l.gain[1]), env));
+        // max(o, top) is "o > top ? o : top", the kernel's test, lane by lane.
+        top[v] = Ops::max(oR, Ops::max(oL, top[v]));
+        if (shared) {
+          sumL = Ops::add(sumL, oL);
+          sumR = Ops::add(sumR, oR);
+        } else {
+          Ops::storeu(l.bus[0] + i0, Ops::add(Ops::loadu(l.bus[0] + i0), oL));
+          Ops::storeu(l.bus[1] + i0, Ops::add(Ops::loadu(l.bus[1] + i0), oR));
+        }
+      });
+    }
+    if (shared) {
+      Ops::storeu(bus0 + i0, sumL);
+      Ops::storeu(bus1 + i0, sumR);
+    }
+  }
+  float peak[kMaxVoices];
+  for (int32_t v = 0; v < voices; ++v) {
+    alignas(32) float t[W];
+    Ops::store(t, top[v]);
+    peak[v] = voice[v]->peak;
+    for (const float x : t)
+      if (x > peak[v]) peak[v] = x;
+  }
+  // The last frames one by one.
+  const int32_t n = frames - i0;
+  for (int32_t u = 0; u < n; ++u) run(outs[0] + u * W);
+  for (int32_t u = 0; u < n; ++u) {
+    const int32_t i = i0 + u;
+    for (int32_t v = 0; v < voices; ++v) {
+      const LaneVoice& l = *voice[v];
+      const int32_t lane = v * Channels;
+      const float e = l.envelope[i];
+      const float yL = outs[lane / W][u * W + lane % W];
+      const float yR = outs[(lane + Channels - 1) / W][u * W + (lane + Channels - 1) % W];
+      const float oL = yL * (l.gain[0] * e), oR = yR * (l.gain[1] * e);
+      if (oL > peak[v]) peak[v] = oL;
+      if (oR > peak[v]) peak[v] = oR;
+      l.bus[0][i] += oL;
+      l.bus[1][i] += oR;
+    }
+  }
+  for (int32_t v = 0; v < voices; ++v) call.lane[first + v * Channels].peak = peak[v];
+  if (frames > 0) {
+    const float* lastFrame = outs[0] + ((frames - 1) % W) * W;
+    for (int32_t lane = 0; lane < realLanes; ++lane) call.lane[first + lane].last = lastFrame[(lane / W) * W * W + lane % W];
+  }
+  a.finish(chunkA);
+  if constexpr (Groups == 2) b.finish(chunkB);
 }
 
 // Ops' double halves: f on each half of the arguments, the two results rounded once to float.
@@ -646,11 +734,34 @@ void runModulatedOf(LaneCall& call) noexcept {
   }
 }
 
+// Two vectors of lanes at a time while more than one is left.
+template <class Ops, LaneFilter Filter, int32_t Channels>
+void runLanesOf(LaneCall& call) noexcept {
+  constexpr int32_t W = Ops::kLanes;
+  for (int32_t first = 0; first < call.count;) {
+    if (call.count - first > W) {
+      runLaneChunk<Ops, Channels, Filter, 2>(call, first);
+      first += 2 * W;
+    } else {
+      runLaneChunk<Ops, Channels, Filter, 1>(call, first);
+      first += W;
+    }
+  }
+}
+
 template <class Ops, LaneFilter Filter>
 void runLanesOf(LaneCall& call) noexcept {
-  for (int32_t first = 0; first < call.count; first += Ops::kLanes) {
-    if (call.channels == 2) runLaneChunk<Ops, 2, Filter>(call, first);
-    else runLaneChunk<Ops, 1, Filter>(call, first);
+  if (call.channels == 2) runLanesOf<Ops, Filter, 2>(call);
+  else runLanesOf<Ops, Filter, 1>(call);
+}
+
+// A call that holds its gains and coefficients.
+template <class Ops>
+void runSteadyLanes(LaneCall& call) noexcept {
+  switch (call.filter) {
+    case LaneFilter::kStateVariable: runLanesOf<Ops, LaneFilter::kStateVariable>(call); break;
+    case LaneFilter::kNone: runLanesOf<Ops, LaneFilter::kNone>(call); break;
+    default: runLanesOf<Ops, LaneFilter::kVendorLowPass>(call); break;
   }
 }
 
@@ -663,11 +774,7 @@ void runLanes(LaneCall& call) noexcept {
     }
     return;
   }
-  switch (call.filter) {
-    case LaneFilter::kStateVariable: runLanesOf<Ops, LaneFilter::kStateVariable>(call); break;
-    case LaneFilter::kNone: runLanesOf<Ops, LaneFilter::kNone>(call); break;
-    default: runLanesOf<Ops, LaneFilter::kVendorLowPass>(call); break;
-  }
+  runSteadyLanes<Ops>(call);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ struct Sse2Ops {
   using V = __m128;
   static constexpr int32_t kLanes = 4;
   static V load(const float* x) noexcept { return _mm_load_ps(x); }
-  static void store(float* x, V v) noexcept { _mm_store_ps(x, v); }
   static V loadu(const float* x) noexcept { return _mm_loadu_ps(x); }
+  static void store(float* x, V v) noexcept { _mm_store_ps(x, v); }
   static void storeu(float* x, V v) noexcept { _mm_storeu_ps(x, v); }
   static V set1(float x) noexcept { return _mm_set1_ps(x); }
   static V add(V a, V b) noexcept { return _mm_add_ps(a, b); }
@@ -48,6 +48,16 @@ struct Sse2Ops {
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     const __m128 r[4] = {r0, r1, r2, r3};
     for (int32_t j = 0; j < real; ++j) _mm_storeu_ps(rows[j] + at, r[j]);
+  }
+  // Four frames of four lanes (frame-major at x) as each lane's four frames, lane by lane.
+  template <class Put>
+  [[gnu::always_inline]] static void columns(const float* x, Put&& put) noexcept {
+    __m128 r0 = _mm_load_ps(x), r1 = _mm_load_ps(x + 4), r2 = _mm_load_ps(x + 8), r3 = _mm_load_ps(x + 12);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    put(0, r0);
+    put(1, r1);
+    put(2, r2);
+    put(3, r3);
   }
   // The reverse: four frames from frame `at` of the four lanes' rows, frame-major at x.
   [[gnu::always_inline]] static void transposeIn(const float* const* rows, int32_t at, float* x) noexcept {

@@ -38,10 +38,12 @@ class Zone;
 // fills and empties it): their buses and the rows of their amplitude envelopes, in the order
 // taken; kLanes voices of one channel or half as many of two.
 struct HeldVoices {
+  // The lanes of a modulated call; a call that holds its gains takes twice as many.
   static constexpr int32_t kLanes = 8;
-  SamplerVoice* voice[kLanes] = {};
-  float* buses[kLanes][2] = {};
-  const float* amp[kLanes] = {};
+  static constexpr int32_t kSteadyLanes = 2 * kLanes;
+  SamplerVoice* voice[kSteadyLanes] = {};
+  float* buses[kSteadyLanes][2] = {};
+  const float* amp[kSteadyLanes] = {};
   // Modulated calls: each voice's filter envelope row (null while it holds its level), the
   // rows its call took (LFO 1, step envelope, the first of its two outputs; -1 none) and the
   // next free row.
@@ -55,6 +57,7 @@ struct HeldVoices {
   // kRows rows of the block size: the envelopes, the frames and the lanes' scratch (modulated
   // calls: each voice's source and output rows).
   static constexpr int32_t kRows = 3 * kLanes;
+  static_assert(kRows >= kSteadyLanes, "a held voice's envelope takes a row");
   float* rows = nullptr;
   // Voice-frames rendered side by side since construction (read by the benchmarks).
   uint64_t sideBySideFrames = 0;

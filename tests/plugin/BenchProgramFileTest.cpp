@@ -1,8 +1,9 @@
-// The side-by-side benchmark's program as its workload script writes it with the bank maker:
-// read back through the instrument's own program loader, its one zone holds the stereo saw over
-// every key with the 24 dB ladder at 2000 Hz, resonance 0.3, the filter envelope, the two rows
-// (envelope onto cutoff, LFO onto pitch), the 5 Hz LFO, the short release and room for 128
-// voices; and it sounds.
+// The side-by-side benchmark's programs as its workload script writes them with the bank maker,
+// read back through the instrument's own program loader. The modulated one: its one zone holds
+// the stereo saw over every key with the 24 dB ladder at 2000 Hz, resonance 0.3, the filter
+// envelope, the two rows (envelope onto cutoff, LFO onto pitch), the 5 Hz LFO, the short release
+// and room for 128 voices; and it sounds. The plain one: the zone a load of the saw's WAV makes,
+// parameter for parameter, but with room for 128 voices instead of 16.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,11 +32,16 @@ std::string display(const Zone& zone, const char* name) {
   return "no parameter " + std::string(name);
 }
 
-TEST(BenchProgramFile, TheWorkloadProgramLoadsWithItsLadderRowsAndEnvelopesAndSounds) {
-  const std::string folder = testing_support::makeTempFolder("benchprogram");
+// The workload script with the bank maker into `folder`.
+void makeWorkload(const std::string& folder) {
   const std::string command = std::string("python3 '") + VARNIX_SOURCE_DIR + "/bench/peers/make_workload.py' '" + folder +
                               "' --program-maker '" + VARNIX_MAKE_BANK + "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(BenchProgramFile, TheWorkloadProgramLoadsWithItsLadderRowsAndEnvelopesAndSounds) {
+  const std::string folder = testing_support::makeTempFolder("benchprogram");
+  ASSERT_NO_FATAL_FAILURE(makeWorkload(folder));
 
   Instrument one;
   ProgramNode* program = one.instrument->getCurrentProgram();
@@ -76,6 +82,38 @@ TEST(BenchProgramFile, TheWorkloadProgramLoadsWithItsLadderRowsAndEnvelopesAndSo
   one.host.sendMidi(one.effect, {{0, 0x90, 60, 100}});
   one.render(40);
   EXPECT_GT(one.peak(), 0.01f);
+}
+
+TEST(BenchProgramFile, ThePlainProgramIsTheZoneOfTheWavWithRoomForEveryNote) {
+  const std::string folder = testing_support::makeTempFolder("benchplain");
+  ASSERT_NO_FATAL_FAILURE(makeWorkload(folder));
+
+  Instrument fromWav, fromProgram;
+  std::string wav = folder + "/saw.wav";
+  ASSERT_EQ(fromWav.host.dispatch(fromWav.effect, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'),
+                                  vstFourCC('L', 'o', 'a', 'd'), wav.data()),
+            1);
+  ProgramNode* program = fromProgram.instrument->getCurrentProgram();
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(fromProgram.instrument->loadProgramFile(VstPath((folder + "/saw.fxp").c_str()), program, false));
+  ASSERT_EQ(program->getZoneCount(), 1);
+  ASSERT_EQ(fromWav.instrument->getCurrentProgram()->getZoneCount(), 1);
+  const Zone& zone = *program->zoneAt(0);
+  const Zone& loaded = *fromWav.instrument->getCurrentProgram()->zoneAt(0);
+  EXPECT_EQ(zone.sampleChannels, 1);
+  EXPECT_EQ(zone.startKey, 0);
+  EXPECT_EQ(zone.endKey, 127);
+  char name[Zone::kParameterTextSize];
+  for (int32_t i = 0; i < Zone::kParameterCount; ++i) {
+    Zone::getParameterName(i, name);
+    const bool voices = std::string(name) == "Voices";
+    EXPECT_EQ(display(zone, name), voices ? "128" : display(loaded, name)) << name;
+    if (voices) EXPECT_EQ(display(loaded, name), "16");
+  }
+
+  fromProgram.host.sendMidi(fromProgram.effect, {{0, 0x90, 60, 100}});
+  fromProgram.render(40);
+  EXPECT_GT(fromProgram.peak(), 0.01f);
 }
 
 }  // namespace

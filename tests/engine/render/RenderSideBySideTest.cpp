@@ -145,12 +145,22 @@ struct TwinEngines {
   bool heard = false;
 };
 
+// Every path the lanes may take here. AVX-512 is the dispatcher's choice only where the processor
+// has it, so elsewhere it has nothing to compare (AVX2, which every machine we build for has, stays
+// a requirement).
+std::vector<SideBySide> pathsToCompare() {
+  std::vector<SideBySide> paths{SideBySide::kBaseline, SideBySide::kAvx2};
+  if (render::avx512Available()) paths.push_back(SideBySide::kAvx512);
+  return paths;
+}
+
 void requirePath(SideBySide path) {
   if (path == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
+  if (path == SideBySide::kAvx512) VARNIX_REQUIRE(render::avx512Available(), "this processor has no AVX-512");
 }
 
 const char* pathLabel(SideBySide path) {
-  return path == SideBySide::kAvx2 ? "Avx2" : "Baseline";
+  return path == SideBySide::kAvx512 ? "Avx512" : path == SideBySide::kAvx2 ? "Avx2" : "Baseline";
 }
 
 class RenderSideBySide : public ::testing::TestWithParam<SideBySide> {
@@ -165,6 +175,13 @@ std::string pathName(const ::testing::TestParamInfo<SideBySide>& info) {
 }
 
 void asMade(Zone*) {}
+
+// A voice group that holds 32 voices instead of 16.
+void roomFor32(Zone* z) {
+  VoiceGroupRecord* record = z->getVoiceLimitRecord();
+  ASSERT_NE(record, nullptr);
+  record->limit = 32;
+}
 
 // The 12 dB filter (its compact function) at each of its taps.
 template <int32_t Type>
@@ -332,6 +349,38 @@ TEST_P(RenderSideBySide, VoicesOfEveryFunctionInOneListMatchTheKernel) {
   EXPECT_LT(twins.lanes.playing(), int32_t(std::size(keys)) - 3);
 }
 
+// The lanes add each voice to its own buses: voices of one call on other buses than their
+// neighbours' (a second part on the pair the other way round), and on a mono output (both
+// sides onto one bus, the left first).
+TEST_P(RenderSideBySide, VoicesOnOtherBusesThanTheirNeighboursAndOnAMonoOutputMatchTheKernel) {
+  for (const bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "a mono output" : "two parts on their own pairs");
+    TwinEngines twins(GetParam());
+    // Off centre, so a voice's two sides differ.
+    twins.addZone(0, 127, 20000, 1, [](Zone* z) {
+      roomFor32(z);
+      z->pan = 0.3;
+    });
+    twins.start();
+    twins.both([&](EngineRig& rig) {
+      rig.engine->bindPart(1, rig.program, true);
+      if (mono) {
+        rig.instrument.monoOutput = 0;
+      } else {
+        rig.instrument.overriddenPart = 1;
+        rig.instrument.overrideOutput = 1;
+      }
+      // Channels 1 and 2 in turn, 20 voices: both vectors of a group and one more group.
+      for (int32_t j = 0; j < 20; ++j) rig.events({{0x90 | (j & 1), 40 + 2 * j, 120 - 2 * j, (j * 13) % 64}});
+    });
+    for (int32_t c = 0; c < 12; ++c)
+      ASSERT_NO_FATAL_FAILURE(twins.block(c % 3 == 2 ? 300 : 512, "block " + std::to_string(c)));
+    EXPECT_EQ(twins.lanes.playing(), 20);
+    EXPECT_TRUE(twins.heard);
+    EXPECT_GT(twins.sideBySide(), 20u * 4000u);
+  }
+}
+
 TEST_P(RenderSideBySide, AnEditedCutoffTakesVoicesOutOfTheLanesUntilTheirFilterSettles) {
   TwinEngines twins(GetParam());
   Zone* zones[2] = {};
@@ -363,23 +412,31 @@ class RenderSideBySideModes : public ::testing::TestWithParam<std::tuple<SideByS
   }
 };
 
-TEST_P(RenderSideBySideModes, OneToSeventeenVoicesAtPitchRatiosHalfToFourMatchTheKernel) {
+TEST_P(RenderSideBySideModes, OneToThirtyTwoVoicesAtPitchRatiosHalfToFourMatchTheKernel) {
   const LaneZone& mode = std::get<1>(GetParam());
   // Blocks of different lengths move the control steps to different frames of each call.
   const std::vector<int32_t> firstBlocks = {256, 512, 100, 512, 33, 512, 1, 512, 480};
   for (const int32_t channels : {1, 2})
-  for (int32_t voices = 1; voices <= 17; ++voices) {
-    // One to three (a voice's lanes, a partial group), four (a full group of two channels whose
-    // envelopes move), eight and nine (a full group, of two channels while their envelopes hold
-    // their levels, and one more) and seventeen (two groups and one more).
-    if (!mode.everyCount && voices != 1 && voices != 3 && voices != 4 && voices != 8 && voices != 9 && voices != 17) continue;
+  for (int32_t voices = 1; voices <= 32; ++voices) {
+    // One to three (a voice's lanes, a partial vector), four (a full vector of two channels),
+    // eight and nine (a full vector and one more; a full modulated group of two channels while
+    // their envelopes hold their levels), sixteen and seventeen (a call of two full vectors, and
+    // one more), 24 and 32 (two calls, the second of one and of two vectors).
+    const bool listed = voices == 1 || voices == 3 || voices == 4 || voices == 8 || voices == 9 || voices == 16 ||
+                        voices == 17 || voices == 24 || voices == 32;
+    if (!listed && !(mode.everyCount && voices <= 17)) continue;
     SCOPED_TRACE(std::to_string(channels) + " channels");
     TwinEngines twins(std::get<0>(GetParam()));
-    // Two voice groups of the program: one holds 16 voices.
-    twins.addZone(0, 66, 20000, channels, mode.setUp);
+    // Two voice groups of the program, of 32 voices each; the second's voices off centre.
+    twins.addZone(0, 66, 20000, channels, [&](Zone* z) {
+      mode.setUp(z);
+      roomFor32(z);
+    });
     twins.addZone(67, 127, 20000, channels, [&](Zone* z) {
       mode.setUp(z);
       z->voiceGroup = 1;
+      z->pan = 0.65;
+      roomFor32(z);
     });
     twins.start();
     // A level row's voices slew from the note's start level to the row's for a while first.
@@ -404,9 +461,10 @@ TEST_P(RenderSideBySideModes, OneToSeventeenVoicesAtPitchRatiosHalfToFourMatchTh
   }
 }
 
-// Calls of 1, 17, 64, 512 and 4096 frames (the engine's block as long as the longest), nine
-// voices (a full group of eight lanes and one more), and a quality change mid-note: four-point
-// reading takes every voice out of the lanes, three-point again brings them back.
+// Calls of 1, 17, 64, 512 and 4096 frames (the engine's block as long as the longest), 13
+// voices (one vector of eight lanes and a partial one; of two channels a call of two full
+// vectors and one of a full and a partial), and a quality change mid-note: four-point reading
+// takes every voice out of the lanes, three-point again brings them back.
 TEST_P(RenderSideBySideModes, CallsOfOneTo4096FramesAndAQualityChangeMidNoteMatchTheKernel) {
   const LaneZone& mode = std::get<1>(GetParam());
   for (const int32_t frames : {1, 17, 64, 512, 4096})
@@ -425,7 +483,7 @@ TEST_P(RenderSideBySideModes, CallsOfOneTo4096FramesAndAQualityChangeMidNoteMatc
     const int32_t calls = std::max(6, std::min(8000 / frames, 300));
     const auto play = [&](int32_t from) {
       twins.both([&](EngineRig& rig) {
-        for (int32_t j = 0; j < 9; ++j) rig.noteOn(from + 4 * j, 120 - 5 * j, frames > 1 ? (j * 7) % frames : 0);
+        for (int32_t j = 0; j < 13; ++j) rig.noteOn(from + 3 * j, 120 - 5 * j, frames > 1 ? (j * 7) % frames : 0);
       });
     };
     play(40);
@@ -445,13 +503,10 @@ TEST_P(RenderSideBySideModes, CallsOfOneTo4096FramesAndAQualityChangeMidNoteMatc
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySide,
-                         ::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
-                         pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySide, ::testing::ValuesIn(pathsToCompare()), pathName);
 
 INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySideModes,
-                         ::testing::Combine(::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
-                                            ::testing::ValuesIn(kLaneZones)),
+                         ::testing::Combine(::testing::ValuesIn(pathsToCompare()), ::testing::ValuesIn(kLaneZones)),
                          [](const ::testing::TestParamInfo<std::tuple<SideBySide, LaneZone>>& info) {
                            std::string name = std::get<1>(info.param).name;
                            for (char& c : name)
