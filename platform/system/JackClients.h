@@ -164,8 +164,11 @@ class JackClient {
     bool isLost() const noexcept { return gone.load() || serial <= jack_process::state().lostThrough.load(); }
     static void shutDown(jack_status_t, const char*, void* self) noexcept {
       auto* record = static_cast<Record*>(self);
+      // libjack tells a client it dropped again (its clean-up at an open closes it): that is no
+      // new loss, and must not make the clients opened since count as lost.
+      const bool wasLost = record->isLost();
       record->gone.store(true);
-      jack_process::state().lossHeard.store(true);
+      if (!wasLost) jack_process::state().lossHeard.store(true);
       record->telling.fetch_add(1);
       if (LostHandler handler = record->handler.load()) handler(record->context);
       record->telling.fetch_sub(1);
