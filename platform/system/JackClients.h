@@ -104,49 +104,60 @@ class JackClient {
     if (status) *status = got;
     if (process.cleanedUp.exchange(false)) jack_process::markLostThrough(process.opened);
     if (!made) return false;
-    record = new Record;
-    record->handle = made;
-    record->serial = ++process.opened;
-    record->handler.store(lost);
-    record->context = context;
+    auto* opened = new Record;
+    opened->handle = made;
+    opened->serial = ++process.opened;
+    opened->handler.store(lost);
+    opened->context = context;
     // The record, not the owner, is what libjack calls back: a kept client's record stays, and
     // libjack does call a lost client's shutdown callback again (its clean-up among others).
-    jack_on_info_shutdown(made, &Record::shutDown, record);
+    jack_on_info_shutdown(made, &Record::shutDown, opened);
+    record.store(opened);
     return true;
   }
 
-  bool isLost() const noexcept { return record && record->isLost(); }
-  bool isOpen() const { return record != nullptr; }
+  bool isLost() const noexcept {
+    const Record* open = record.load();
+    return open && open->isLost();
+  }
+  bool isOpen() const { return record.load() != nullptr; }
 
   // Runs `call` with the client unless it is lost (false then). Not on libjack's threads.
   template <class Call>
   bool use(Call&& call) {
     const std::shared_lock<std::shared_mutex> shared(jack_process::state().lock);
-    if (!record || record->isLost()) return false;
-    std::forward<Call>(call)(record->handle);
+    const Record* open = record.load();
+    if (!open || open->isLost()) return false;
+    std::forward<Call>(call)(open->handle);
     return true;
   }
 
   // The client's own callbacks (process, buffer size...) may use it directly: libjack stops them
-  // before it deletes it. Nowhere else.
-  jack_client_t* forCallbacks() const { return record ? record->handle : nullptr; }
+  // before it deletes it, and close stops them before it lets go. Nowhere else.
+  jack_client_t* forCallbacks() const noexcept {
+    const Record* open = record.load(std::memory_order_acquire);
+    return open ? open->handle : nullptr;
+  }
 
   // Deactivates (when asked) and closes; a lost client is kept untouched, and its loss handler
   // is no longer called once this returns.
   void close(bool deactivate) {
-    if (!record) return;
-    Record* closing = std::exchange(record, nullptr);
+    Record* closing = record.load();
+    if (!closing) return;
     closing->handler.store(nullptr);
     while (closing->telling.load() != 0) std::this_thread::yield();
     jack_process::State& process = jack_process::state();
     const std::shared_lock<std::shared_mutex> shared(process.lock);
     if (closing->isLost()) {
+      record.store(nullptr);
       sayVerbose("jack", "client %llu lost its server: kept, not closed", static_cast<unsigned long long>(closing->serial));
       const std::lock_guard<std::mutex> held(process.keptLock);
       process.kept.push_back(closing);
       return;
     }
+    // The callbacks end with the deactivation; until then they find the client.
     if (deactivate) jack_deactivate(closing->handle);
+    record.store(nullptr);
     jack_client_close(closing->handle);
     delete closing;
   }
@@ -174,7 +185,7 @@ class JackClient {
       record->telling.fetch_sub(1);
     }
   };
-  Record* record = nullptr;
+  std::atomic<Record*> record{nullptr};
 };
 
 }  // namespace plat::sys
