@@ -21,13 +21,11 @@
 
 #include <jack/jack.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
-#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
