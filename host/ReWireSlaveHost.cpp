@@ -14,6 +14,7 @@
 #include "platform/rewire/ReWireEngine.h"
 #include "platform/system/AudioBlockScope.h"
 #include "platform/system/ModulePath.h"
+#include "platform/system/Verbose.h"
 
 namespace rw = plat::rewire;
 
@@ -230,6 +231,7 @@ bool ReWireSlaveHost::registerDevice() {
 }
 
 void ReWireSlaveHost::quit() {
+  plat::sys::sayVerbose("quit", "asked for: the ReWire mixer");
   if (UController::instance) UController::instance->quit();
 }
 

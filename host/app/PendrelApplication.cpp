@@ -42,6 +42,7 @@
 #include "platform/system/Resources.h"
 #include "platform/system/SetAside.h"
 #include "platform/system/StateFolder.h"
+#include "platform/system/Verbose.h"
 #include "platform/ui/Window.h"
 
 namespace plat::ui {
@@ -81,21 +82,29 @@ const FFileType& bankType() {
   return type;
 }
 
-// Looks at the MIDI ports twice a second: sources started after Pendrel are listed and a stored
-// choice among them is connected.
-class MidiPortWatch final : public CmObject {
+// The receiver of one of the application's timers: each tick calls one operation.
+template <void (PendrelApplication::*Tick)()>
+class ApplicationTicker final : public CmObject {
  public:
-  static constexpr int32_t kMilliseconds = 500;
-  explicit MidiPortWatch(PendrelApplication& application) : application(application) {}
+  explicit ApplicationTicker(PendrelApplication& application) : application(application) {}
   int32_t handleMessage(FMessage& message) override {
     if (!message.isMessage("Timer")) return 0;
-    application.watchMidiPorts();
+    (application.*Tick)();
     return 1;
   }
 
  private:
   PendrelApplication& application;
 };
+
+// Looks at the MIDI ports twice a second: sources started after Pendrel are listed and a stored
+// choice among them is connected.
+using MidiPortWatch = ApplicationTicker<&PendrelApplication::watchMidiPortsAtTick>;
+constexpr int32_t kPortWatchMilliseconds = 500;
+// Ticks from a requested quit until its loop has ended: a modal loop (a dialog, a question) goes
+// on through a quit, so each tick ends the one that runs.
+using QuitWatch = ApplicationTicker<&PendrelApplication::endModalLoopsForTheQuit>;
+constexpr int32_t kQuitWatchMilliseconds = 20;
 
 }  // namespace
 
@@ -145,12 +154,31 @@ void PendrelApplication::addSettingOverride(const std::string& group, const std:
   overrides.push_back({group, {key, value}});
 }
 
-void PendrelApplication::requestQuit() {
+void PendrelApplication::requestQuit(const char* cause) {
+  UController* controller = getController();
+  // The shut-down closes the editor's window, which asks again: its loop has ended already.
+  if (!hasShutDown) plat::sys::sayVerbose("quit", "asked for: %s", cause ? cause : "(no cause given)");
   endRequested = true;
-  if (UController* controller = getController()) {
-    controller->quit();
-    plat::ui::postQuitMessage(0);
-  }
+  if (!controller) return;
+  controller->quit();
+  plat::ui::postQuitMessage(0);
+  if (hasShutDown) return;
+  if (!quitWatch) quitWatch = new (std::nothrow) QuitWatch(*this);
+  if (quitWatch && !quitWatchTimer) quitWatchTimer = controller->startTimer(quitWatch, 0, kQuitWatchMilliseconds);
+  endModalLoopsForTheQuit();
+}
+
+void PendrelApplication::endModalLoopsForTheQuit() {
+  UController* controller = getController();
+  if (!endRequested || !controller || !controller->isModalLoop()) return;
+  plat::sys::sayVerbose("quit", "a modal loop runs: it ends for the quit");
+  controller->stopModal();
+}
+
+void PendrelApplication::stopQuitWatch() {
+  if (quitWatchTimer && UController::instance) UController::instance->stopTimer(quitWatchTimer);
+  quitWatchTimer = nullptr;
+  cmRelease(quitWatch);
 }
 
 void PendrelApplication::alert(const char* text) {
@@ -169,6 +197,7 @@ bool PendrelApplication::start() {
   if (!runStartUp()) return false;
   run();
   // The end asked for was this loop's: a later quit asks again.
+  stopQuitWatch();
   endRequested = false;
   loopEnded();
   return true;
@@ -203,7 +232,7 @@ void PendrelApplication::startUpHost() {
     // Closed now, deleted at shut-down.
     closeSlaveConnection(false);
     closeAboutDialog();
-    requestQuit();
+    requestQuit("start-up failed: the instrument did not load");
     return;
   }
   closeAboutDialog();
@@ -213,7 +242,7 @@ void PendrelApplication::startUpHost() {
   if (!openEditorWindow(*plug)) {
     startFailed = true;
     alert(hostText(kNoEditorText));
-    requestQuit();
+    requestQuit("start-up failed: the editor did not open");
     return;
   }
   UWaitCursor waiting;
@@ -237,7 +266,7 @@ void PendrelApplication::startUpHost() {
   if (!engine) {
     startFailed = true;
     alert(hostText(kNoEngineText));
-    requestQuit();
+    requestQuit("start-up failed: the audio engine did not start");
     return;
   }
   // A file given for the run plays from its start once it can be heard: started earlier, its
@@ -301,7 +330,7 @@ bool PendrelApplication::openEditorWindow(VstPlug& plugin) { return VstPlugEdito
 void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
   if (!portWatch) portWatch = new (std::nothrow) MidiPortWatch(*this);
   if (portWatch && !portWatchTimer && UController::instance)
-    portWatchTimer = UController::instance->startTimer(portWatch, 0, MidiPortWatch::kMilliseconds);
+    portWatchTimer = UController::instance->startTimer(portWatch, 0, kPortWatchMilliseconds);
   PPortRegistry::instance()->setPortFinder([this] { watchMidiPorts(true); });
   FDefaultPool* pool = FDefaultPool::instance();
   const char* stored = pool ? pool->getString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey) : nullptr;
@@ -434,12 +463,22 @@ bool PendrelApplication::canQuit() {
   // mixer's quit in slave mode, the command line's time) ends without the question, which is the
   // Quit command's.
   UController* controller = getController();
-  if (endRequested || (controller && controller->isQuitting())) return true;
-  if (quitConfirmed || !plug || !plug->getEditorWindow()) return true;
+  if (endRequested) return true;
+  if (controller && controller->isQuitting()) {
+    plat::sys::sayVerbose("quit", "the message loop was ended from the window layer (a WM_QUIT or the main window closed)");
+    return true;
+  }
+  if (quitConfirmed || !plug || !plug->getEditorWindow()) {
+    plat::sys::sayVerbose("quit", "asked for: the Quit command, with nothing to ask");
+    return true;
+  }
   const std::string question = formatted(hostText(kQuitQuestion), getName() ? getName() : "");
-  if (FAlertFromThread::show(FAlertFromThread::kQuestion, question.c_str(), hostText("Quit"), hostText("Cancel"), nullptr,
-                             nullptr) != 1)
-    return false;
+  const int32_t answer =
+      FAlertFromThread::show(FAlertFromThread::kQuestion, question.c_str(), hostText("Quit"), hostText("Cancel"), nullptr, nullptr);
+  // A quit asked for while the question was open ended it: that quit stands.
+  if (endRequested) return true;
+  if (answer != 1) return false;
+  plat::sys::sayVerbose("quit", "asked for: the Quit command, answered Quit");
   quitConfirmed = true;
   return true;
 }
@@ -465,6 +504,7 @@ void PendrelApplication::shutDownHost() {
   if (portWatchTimer && UController::instance) UController::instance->stopTimer(portWatchTimer);
   portWatchTimer = nullptr;
   cmRelease(portWatch);
+  stopQuitWatch();
   PPortRegistry::instance()->setPortFinder(nullptr);
   if (receiver) closeReceiver(*receiver);
   receiver.reset();

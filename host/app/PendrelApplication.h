@@ -88,8 +88,11 @@ class PendrelApplication : public GApplication {
   // plug-in is attached), found by its name among the ALSA MIDI device's inputs; the stored choice
   // stays as it was.
   void setRunPort(const std::string& portName) { runPort = portName; }
-  // Ends the loop without the quit question.
-  void requestQuit();
+  // Ends the loop without the quit question, and every modal loop that runs or opens until it
+  // has ended (a dialog open then is cancelled). `cause` says who asked, on stderr when verbose.
+  void requestQuit(const char* cause);
+  // While a requested quit waits for modal loops to end: ends the one that runs.
+  void endModalLoopsForTheQuit();
   // The shut-down in its order; the destructor runs it unless it ran (a subclass whose steps
   // are its own calls it from its destructor).
   void shutDown() { shutDownHost(); }
@@ -196,6 +199,10 @@ class PendrelApplication : public GApplication {
   void playRunPort();
   CmObject* portWatch = nullptr;  // counted; its timer runs while the receiver exists
   CmObject* portWatchTimer = nullptr;
+  // From a requested quit until the loop has ended: ends the modal loops in the way.
+  CmObject* quitWatch = nullptr;  // counted
+  CmObject* quitWatchTimer = nullptr;
+  void stopQuitWatch();
 
  public:
   // The MIDI ports that came since the last look are listed, and the stored input is connected
@@ -203,4 +210,5 @@ class PendrelApplication : public GApplication {
   // ports), and with `now` as a list of the ports opens (the ALSA sequencer's list is read again
   // then).
   void watchMidiPorts(bool now = false);
+  void watchMidiPortsAtTick() { watchMidiPorts(false); }
 };

@@ -6,8 +6,8 @@
 bool PendrelCommandLine::parse(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--headless") {
-      headless = true;
+    if (option == "--headless" || option == "--verbose") {
+      (option == "--verbose" ? verbose : headless) = true;
       continue;
     }
     if (option == "--help" || option == "-h" || option == "--version") {
@@ -61,7 +61,7 @@ bool PendrelCommandLine::parse(int argc, const char* const* argv) {
 }
 
 const char* PendrelCommandLine::usage() {
-  return "usage: Pendrel [--headless] [--quit-after SECONDS] [--set GROUP/KEY=VALUE]... [--midi-file FILE] "
+  return "usage: Pendrel [--headless] [--verbose] [--quit-after SECONDS] [--set GROUP/KEY=VALUE]... [--midi-file FILE] "
          "[--wav FILE] [--capture FILE] [--splash-time MS] [--help] [--version]\n";
 }
 
@@ -72,7 +72,10 @@ const char* PendrelCommandLine::help() {
          "\n"
          "  --headless             no windows; every question takes its default answer and is written\n"
          "                         to standard error\n"
-         "  --quit-after SECONDS   quit after that time, without the quit question\n"
+         "  --verbose              tells on standard error what asked the program to quit and what\n"
+         "                         became of its JACK clients\n"
+         "  --quit-after SECONDS   quit after that time, without the quit question, even with a\n"
+         "                         dialog open (it is cancelled)\n"
          "  --set GROUP/KEY=VALUE  a setting for this start, before the program reads the others; kept\n"
          "                         at quit (repeatable; all digits: a number). For example:\n"
          "                           --set \"PendrelAudio/ASIO Driver=JACK\"      the audio driver\n"

@@ -1,7 +1,9 @@
 // The command line of Pendrel, for tests and checks: the program itself needs none.
 //   --headless            the headless window layer, here and in the instrument's copy of it;
 //                         every alert takes its default button and is written to stderr
-//   --quit-after SECONDS  ends the message loop then, without the quit question
+//   --verbose             what asked for the quit, and the JACK clients' fate, on stderr
+//   --quit-after SECONDS  ends the message loop then, without the quit question, ending a
+//                         modal loop that runs
 //   --set GROUP/KEY=VALUE one settings value before start-up (repeatable; digits: an integer)
 //   --midi-file FILE      a MIDI-file input of the ALSA MIDI device, played into the receiver
 //                         for this run (the stored port choice stays)
@@ -23,6 +25,7 @@ struct PendrelCommandLine {
     std::string value;
   };
   bool headless = false;
+  bool verbose = false;
   bool helpAsked = false;
   bool versionAsked = false;
   double quitAfter = 0.0;  // seconds; 0: never

@@ -10,6 +10,7 @@
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/windows/controller/UController.h"
 #include "host/VstPlugHost.h"
+#include "host/app/PendrelApplication.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
@@ -179,7 +180,9 @@ void VstPlugEditorWind::close() {
   }
   UDocWindow::close();
   // The editor was the program's window: the program ends with it.
-  if (UController* controller = UController::instance) {
+  if (PendrelApplication* application = PendrelApplication::running()) {
+    application->requestQuit("the editor's window closed");
+  } else if (UController* controller = UController::instance) {
     controller->quit();
     ui::postQuitMessage(0);
   }

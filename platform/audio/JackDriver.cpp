@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/system/JackLostClient.h"
 #include "platform/system/AudioBlockScope.h"
 
 namespace plat::asio {
@@ -30,11 +29,11 @@ struct JackCallbacks {
     if (previous != 0 && previous != rate) driver->requestReset();
     return 0;
   }
-  static void shutdown(jack_status_t, const char*, void* self) {
+  static void lost(void* self) noexcept {
     auto* driver = static_cast<JackDriver*>(self);
-    // Without buffers nobody listens yet: createBuffers asks for the reset then. Both sides
-    // store, then look at the other's flag, in one total order: one of them sends it.
-    driver->gone.store(true);
+    // Without buffers nobody listens yet: createBuffers asks for the reset then. The client's
+    // record is flagged lost before this runs; both sides look at the other's flag after their
+    // own store, in one total order: one of them sends it.
     if (driver->callbacks.load()) driver->requestReset();
   }
 };
@@ -46,47 +45,43 @@ void portName(char* out, size_t size, bool isInput, int32_t channel) {
 }  // namespace
 
 std::unique_ptr<JackDriver> JackDriver::open(const char* clientName, std::string* why) {
+  std::unique_ptr<JackDriver> driver(new (std::nothrow) JackDriver);
+  if (!driver) return nullptr;
   jack_status_t status{};
-  jack_client_t* client = jack_client_open(clientName && *clientName ? clientName : "Pendrel", JackNoStartServer, &status);
-  if (!client) {
+  if (!driver->jack.open(clientName && *clientName ? clientName : "Pendrel", &status, &JackCallbacks::lost, driver.get())) {
     if (why)
       *why = (status & JackServerFailed) ? kNoServerText : "The JACK server refused the client.";
     return nullptr;
   }
-  std::unique_ptr<JackDriver> driver(new (std::nothrow) JackDriver);
-  if (!driver) {
-    jack_client_close(client);
-    return nullptr;
-  }
-  driver->client = client;
-  driver->name = jack_get_client_name(client);
-  for (int32_t i = 0; i < kInputs + kOutputs; ++i) {
-    const bool isInput = i < kInputs;
-    char port[16];
-    portName(port, sizeof(port), isInput, isInput ? i : i - kInputs);
-    driver->ports[i] =
-        jack_port_register(client, port, JACK_DEFAULT_AUDIO_TYPE, isInput ? JackPortIsInput : JackPortIsOutput, 0);
-    if (!driver->ports[i]) return nullptr;
-  }
   JackDriver* self = driver.get();
-  if (jack_set_process_callback(client, JackCallbacks::process, self) != 0 ||
-      jack_set_buffer_size_callback(client, JackCallbacks::bufferSize, self) != 0 ||
-      jack_set_sample_rate_callback(client, JackCallbacks::sampleRate, self) != 0)
-    return nullptr;
-  jack_on_info_shutdown(client, JackCallbacks::shutdown, self);
-  driver->serverFrames.store(jack_get_buffer_size(client));
-  driver->serverRate.store(jack_get_sample_rate(client));
+  bool made = false;
+  driver->jack.use([&](jack_client_t* client) {
+    driver->name = jack_get_client_name(client);
+    for (int32_t i = 0; i < kInputs + kOutputs; ++i) {
+      const bool isInput = i < kInputs;
+      char port[16];
+      portName(port, sizeof(port), isInput, isInput ? i : i - kInputs);
+      driver->ports[i] =
+          jack_port_register(client, port, JACK_DEFAULT_AUDIO_TYPE, isInput ? JackPortIsInput : JackPortIsOutput, 0);
+      if (!driver->ports[i]) return;
+    }
+    if (jack_set_process_callback(client, JackCallbacks::process, self) != 0 ||
+        jack_set_buffer_size_callback(client, JackCallbacks::bufferSize, self) != 0 ||
+        jack_set_sample_rate_callback(client, JackCallbacks::sampleRate, self) != 0)
+      return;
+    driver->serverFrames.store(jack_get_buffer_size(client));
+    driver->serverRate.store(jack_get_sample_rate(client));
+    made = true;
+  });
+  if (!made) return nullptr;
   return driver;
 }
 
 JackDriver::~JackDriver() {
   stop();
   disposeBuffers();
-  if (client && gone.load()) {
-    plat::sys::keepLostJackClient(client);
-    return;
-  }
-  if (client) jack_client_close(client);
+  // A client that lost its server is kept untouched (JackClients.h).
+  jack.close(false);
 }
 
 void JackDriver::setError(const char* text) { std::snprintf(errorText, sizeof(errorText), "%s", text); }
@@ -100,11 +95,11 @@ void JackDriver::requestReset() {
 
 bool JackDriver::init(void* sysHandle) {
   (void)sysHandle;
-  if (gone.load(std::memory_order_acquire)) {
+  if (jack.isLost()) {
     setError("The JACK server has gone away");
     return false;
   }
-  return client != nullptr;
+  return jack.isOpen();
 }
 
 void JackDriver::getDriverName(char* out) { std::snprintf(out, 32, "%s", kName); }
@@ -120,10 +115,10 @@ ASIOError JackDriver::getChannels(int32_t* inputs, int32_t* outputs) {
 ASIOError JackDriver::getLatencies(int32_t* input, int32_t* output) {
   const auto size = static_cast<int32_t>(serverFrames.load(std::memory_order_acquire));
   jack_latency_range_t capture{}, playback{};
-  if (!gone.load(std::memory_order_acquire)) {
+  jack.use([&](jack_client_t*) {
     jack_port_get_latency_range(ports[0], JackCaptureLatency, &capture);
     jack_port_get_latency_range(ports[kInputs], JackPlaybackLatency, &playback);
-  }
+  });
   if (input) *input = size + static_cast<int32_t>(capture.max);
   if (output) *output = size + static_cast<int32_t>(playback.max);
   return ASE_OK;
@@ -201,7 +196,7 @@ ASIOError JackDriver::createBuffers(ASIOBufferInfo* infos, int32_t count, int32_
   frames = bufferSize;
   callbacks.store(callbacksIn);
   // A server that went away between the open and now had nobody to tell: the host hears it now.
-  if (gone.load()) requestReset();
+  if (jack.isLost()) requestReset();
   return ASE_OK;
 }
 
@@ -215,32 +210,33 @@ ASIOError JackDriver::disposeBuffers() {
 
 ASIOError JackDriver::start() {
   if (active) return ASE_OK;
-  if (gone.load(std::memory_order_acquire)) {
-    setError("The JACK server has gone away");
-    return ASE_HWMalfunction;
-  }
   if (!callbacks.load(std::memory_order_acquire) || slots.empty()) return ASE_InvalidMode;
   half = 0;
   position.store(0, std::memory_order_release);
   armed.store(true, std::memory_order_release);
-  if (jack_activate(client) != 0) {
+  bool activated = false;
+  const bool reached = jack.use([&](jack_client_t* client) {
+    if (jack_activate(client) != 0) return;
+    activated = true;
+    // The first two outputs sound on the first two physical playback ports.
+    if (const char** playback = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput)) {
+      for (int32_t i = 0; i < 2 && playback[i]; ++i) jack_connect(client, jack_port_name(ports[kInputs + i]), playback[i]);
+      jack_free(playback);
+    }
+  });
+  if (!activated) {
     armed.store(false, std::memory_order_release);
-    setError("The JACK server refused to activate the client");
+    setError(reached ? "The JACK server refused to activate the client" : "The JACK server has gone away");
     return ASE_HWMalfunction;
   }
   active = true;
-  // The first two outputs sound on the first two physical playback ports.
-  if (const char** playback = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput)) {
-    for (int32_t i = 0; i < 2 && playback[i]; ++i) jack_connect(client, jack_port_name(ports[kInputs + i]), playback[i]);
-    jack_free(playback);
-  }
   return ASE_OK;
 }
 
 ASIOError JackDriver::stop() {
   if (!active) return ASE_OK;
   armed.store(false, std::memory_order_release);
-  if (!gone.load(std::memory_order_acquire)) jack_deactivate(client);
+  jack.use([](jack_client_t* client) { jack_deactivate(client); });
   active = false;
   // Pairs with the release that ends every cycle: whatever the last cycle did with the buffers
   // happened before they may go.
@@ -258,6 +254,7 @@ void JackDriver::process(uint32_t count) noexcept {
       if (slot.isInput)
         std::memcpy(slot.halves[half].data(), jack_port_get_buffer(slot.port, count), count * sizeof(float));
     }
+    jack_client_t* client = jack.forCallbacks();
     const jack_nframes_t last = jack_last_frame_time(client);
     stampNanos.store(static_cast<uint64_t>(jack_frames_to_time(client, last)) * 1000u, std::memory_order_release);
     current->bufferSwitch(half, 1);

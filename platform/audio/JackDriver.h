@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "platform/audio/Asio.h"
-
-typedef struct _jack_client jack_client_t;
-typedef struct _jack_port jack_port_t;
+#include "platform/system/JackClients.h"
 
 namespace plat::asio {
 
@@ -55,8 +53,9 @@ class JackDriver final : public IAsioDriver {
 
   // The name the server gave the client ("<clientName>" or "<clientName>-01" ...).
   const std::string& clientName() const { return name; }
-  // Whether the server shut the client down.
-  bool serverGone() const { return gone.load(std::memory_order_acquire); }
+  // Whether the client lost its server: its own shutdown callback came, or another client of the
+  // process lost one and libjack has since dropped every client (JackClients.h).
+  bool serverGone() const { return jack.isLost(); }
   // Process cycles that ran the buffer switch.
   int64_t countSwitches() const { return switches.load(std::memory_order_acquire); }
 
@@ -75,7 +74,7 @@ class JackDriver final : public IAsioDriver {
     std::vector<float> halves[2];
   };
 
-  jack_client_t* client = nullptr;
+  plat::sys::JackClient jack;
   std::string name;
   char errorText[124] = "No error";
   jack_port_t* ports[kInputs + kOutputs] = {};
@@ -90,7 +89,6 @@ class JackDriver final : public IAsioDriver {
   std::atomic<bool> armed{false};
   std::atomic<int64_t> cycles{0};
   std::atomic<int64_t> switches{0};
-  std::atomic<bool> gone{false};
   std::atomic<bool> resetSent{false};
   bool active = false;
   int32_t half = 0;  // process thread only

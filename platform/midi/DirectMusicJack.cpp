@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system/JackLostClient.h"
+#include "platform/system/JackClients.h"
 #include "platform/midi/DirectMusic.h"
 #include "platform/midi/SysexAssembler.h"
 #include "platform/system/LockFree.h"
@@ -112,32 +112,31 @@ class JackClock final : public IReferenceClock {
 
 class JackMusic final : public IDirectMusic {
  public:
-  explicit JackMusic(jack_client_t* client) : client(client) {
-    jack_set_process_callback(client, &JackMusic::processThunk, this);
-    jack_on_info_shutdown(client, &JackMusic::shutdownThunk, this);
-    jack_set_port_registration_callback(client, &JackMusic::portRegistrationThunk, this);
-    // Registered before the client runs, so that it is there to be patched into from the start,
-    // and gathering from then on: what is sent into it while the program starts is there for its
-    // reader.
-    ownInput = jack_port_register(client, kOwnInputShortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  // False when no server answers.
+  bool open(const char* clientName) {
+    if (!jack.open(clientName, nullptr)) return false;
+    jack.use([this](jack_client_t* client) {
+      jack_set_process_callback(client, &JackMusic::processThunk, this);
+      jack_set_port_registration_callback(client, &JackMusic::portRegistrationThunk, this);
+      // Registered before the client runs, so that it is there to be patched into from the start,
+      // and gathering from then on: what is sent into it while the program starts is there for
+      // its reader.
+      ownInput = jack_port_register(client, kOwnInputShortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+      if (ownInput) ownInputName = jack_port_name(ownInput);
+    });
     if (ownInput) {
-      ownInputName = jack_port_name(ownInput);
       ownPort = std::make_unique<JackPort>(*this, ownInput, true, true);
       slots[0].store(ownPort.get(), std::memory_order_release);
     }
+    return true;
   }
   ~JackMusic() override {
     ownPort.reset();
-    // A client the server dropped is not touched: every call would go into a connection that
-    // is no more.
-    if (isLost()) {
-      plat::sys::keepLostJackClient(client);
-      return;
-    }
-    jack_deactivate(client);
-    jack_client_close(client);
+    // A client that lost its server (or that libjack dropped since) is not touched: every call
+    // would go into a connection, or a client, that is no more.
+    jack.close(activated);
   }
-  bool isLost() const override { return lost.load(std::memory_order_acquire); }
+  bool isLost() const override { return jack.isLost(); }
 
   HRESULT EnumPort(uint32_t index, DMUS_PORTCAPS* caps) override;
   HRESULT CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDirectMusicPort** out) override;
@@ -154,12 +153,14 @@ class JackMusic final : public IDirectMusic {
   }
   HRESULT Activate(bool on) override {
     if (on == activated) return S_OK;
-    if (isLost()) {
-      // Nothing runs any more: stopping needs no call.
+    bool done = false;
+    const bool reached = jack.use([&](jack_client_t* client) { done = (on ? jack_activate(client) : jack_deactivate(client)) == 0; });
+    // A lost client runs no more: stopping it needs no call.
+    if (!reached) {
       if (!on) activated = false;
       return on ? E_FAIL : S_OK;
     }
-    if (on ? jack_activate(client) != 0 : jack_deactivate(client) != 0) return E_FAIL;
+    if (!done) return E_FAIL;
     activated = on;
     return S_OK;
   }
@@ -167,11 +168,13 @@ class JackMusic final : public IDirectMusic {
   bool TakePortsChanged() override { return portsChanged.exchange(false, std::memory_order_acq_rel); }
   const char* OwnInputName() const override { return ownInput ? ownInputName.c_str() : nullptr; }
 
-  // Frames of this cycle to master-clock time and back.
+  // Frames of this cycle to master-clock time and back; on the process thread only.
   REFERENCE_TIME timeOfFrame(jack_nframes_t frame) const {
+    jack_client_t* client = jack.forCallbacks();
     return static_cast<REFERENCE_TIME>(jack_frames_to_time(client, jack_last_frame_time(client) + frame)) * 10;
   }
   int64_t frameOfTime(REFERENCE_TIME time) const {
+    jack_client_t* client = jack.forCallbacks();
     const jack_nframes_t at = jack_time_to_frames(client, static_cast<jack_time_t>(time < 0 ? 0 : time / 10));
     return static_cast<int64_t>(static_cast<int32_t>(at - jack_last_frame_time(client)));
   }
@@ -198,7 +201,7 @@ class JackMusic final : public IDirectMusic {
     ownInputRead.store(false);
   }
 
-  jack_client_t* client;
+  plat::sys::JackClient jack;
 
  private:
   // With `registering` held.
@@ -214,7 +217,7 @@ class JackMusic final : public IDirectMusic {
     auto* music = static_cast<JackMusic*>(self);
     // On a busy machine the server may go on without us for a cycle: the events of that cycle
     // never reach us, and a system-exclusive message spread over it would lose its middle.
-    const jack_nframes_t start = jack_last_frame_time(music->client);
+    const jack_nframes_t start = jack_last_frame_time(music->jack.forCallbacks());
     const bool lostCycle = music->cycled && start != music->nextCycleStart;
     music->nextCycleStart = start + frames;
     music->cycled = true;
@@ -223,10 +226,6 @@ class JackMusic final : public IDirectMusic {
     music->cycles.fetch_add(1);
     return 0;
   }
-  // On the thread that saw the server go: only the flag.
-  static void shutdownThunk(jack_status_t, const char*, void* self) {
-    static_cast<JackMusic*>(self)->lost.store(true, std::memory_order_release);
-  }
 
   std::vector<Listed> listed;
   std::array<std::atomic<JackPort*>, kSlots> slots{};
@@ -234,7 +233,6 @@ class JackMusic final : public IDirectMusic {
   // The process thread's own: where the next cycle starts if none is missed.
   jack_nframes_t nextCycleStart = 0;
   bool cycled = false;
-  std::atomic<bool> lost{false};
   std::atomic<bool> portsChanged{false};
   // Held by CreatePort (on a driver's worker) and by EnumPort (on the user-interface thread, which
   // renews the list when ports come or go).
@@ -254,7 +252,7 @@ class JackMusic final : public IDirectMusic {
 
 JackPort::~JackPort() {
   owner.detach(this);
-  if (!own && !owner.isLost()) jack_port_unregister(owner.client, port);
+  if (!own) owner.jack.use([this](jack_client_t* client) { jack_port_unregister(client, port); });
 }
 
 void JackPort::forgetUnread() {
@@ -422,9 +420,8 @@ HRESULT JackPort::PlayBuffer(MusicBuffer* buffer) {
 
 HRESULT JackMusic::EnumPort(uint32_t index, DMUS_PORTCAPS* caps) {
   if (!caps) return E_POINTER;
-  if (isLost()) return E_FAIL;
   std::lock_guard<std::mutex> held(registering);
-  if (index == 0) {
+  const bool reached = index != 0 || jack.use([this](jack_client_t* client) {
     listed.clear();
     const std::string own = std::string(jack_get_client_name(client)) + ":";
     if (const char** names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
@@ -437,7 +434,8 @@ HRESULT JackMusic::EnumPort(uint32_t index, DMUS_PORTCAPS* caps) {
       }
       jack_free(names);
     }
-  }
+  });
+  if (!reached || isLost()) return E_FAIL;
   if (index >= listed.size()) return S_FALSE;
   const Listed& port = listed[index];
   std::memset(caps, 0, sizeof *caps);
@@ -463,20 +461,28 @@ HRESULT JackMusic::CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDire
   for (const Listed& port : listed)
     if (isEqualGUID(guidOfJackUuid(port.uuid), id)) target = &port;
   if (!target) return E_INVALIDARG;
-  const std::string ours = (target->input ? "in_" : "out_") + std::to_string(++serial);
-  jack_port_t* port = jack_port_register(client, ours.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                         target->input ? JackPortIsInput : JackPortIsOutput, 0);
-  if (!port) return E_FAIL;
-  const std::string full = jack_port_name(port);
-  // In its slot before it is connected: what the source sends from the connection on is there.
-  auto made = std::make_unique<JackPort>(*this, port, target->input);
-  if (!place(made.get())) return E_OUTOFMEMORY;
-  const int connected = target->input ? jack_connect(client, target->name.c_str(), full.c_str())
-                                      : jack_connect(client, full.c_str(), target->name.c_str());
-  // A connection another client made already is the one asked for.
-  if (connected != 0 && connected != EEXIST) return E_FAIL;
-  *out = made.release();
-  return S_OK;
+  HRESULT result = E_FAIL;
+  // Goes, when the connection fails, once the client is let go: its port is unregistered then.
+  std::unique_ptr<JackPort> made;
+  jack.use([&](jack_client_t* client) {
+    const std::string ours = (target->input ? "in_" : "out_") + std::to_string(++serial);
+    jack_port_t* port = jack_port_register(client, ours.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                           target->input ? JackPortIsInput : JackPortIsOutput, 0);
+    if (!port) return;
+    const std::string full = jack_port_name(port);
+    // In its slot before it is connected: what the source sends from the connection on is there.
+    made = std::make_unique<JackPort>(*this, port, target->input);
+    if (!place(made.get())) {
+      result = E_OUTOFMEMORY;
+      return;
+    }
+    const int connected = target->input ? jack_connect(client, target->name.c_str(), full.c_str())
+                                        : jack_connect(client, full.c_str(), target->name.c_str());
+    // A connection another client made already is the one asked for.
+    result = connected == 0 || connected == EEXIST ? S_OK : E_FAIL;
+  });
+  if (result == S_OK && made) *out = made.release();
+  return *out ? S_OK : result;
 }
 
 HRESULT JackMusic::createOwnInputReader(IDirectMusicPort** out) {
@@ -515,17 +521,15 @@ GUID guidOfJackUuid(uint64_t uuid) {
 HRESULT createDirectMusic(const char* clientName, IDirectMusic** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  // No server is a result the caller handles, not a message for the terminal.
-  jack_set_error_function([](const char*) {});
-  jack_set_info_function([](const char*) {});
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open(clientName, JackNoStartServer, &status);
-  if (!client) return E_FAIL;
-  *out = new (std::nothrow) JackMusic(client);
-  if (!*out) {
-    jack_client_close(client);
-    return E_OUTOFMEMORY;
+  // No server is a result the caller handles, not a message for the terminal (JackClients.h
+  // passes libjack's messages on only when verbose).
+  auto* music = new (std::nothrow) JackMusic;
+  if (!music) return E_OUTOFMEMORY;
+  if (!music->open(clientName)) {
+    delete music;
+    return E_FAIL;
   }
+  *out = music;
   return S_OK;
 }
 

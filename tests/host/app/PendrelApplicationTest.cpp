@@ -4,6 +4,8 @@
 // plug-in of this test program's own whose answers each case sets.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,7 @@
 #include "host/ReWireSlaveHost.h"
 #include "host/VstPlugHost.h"
 #include "host/app/PendrelApplication.h"
+#include "host/app/PendrelQuitRequests.h"
 #include "host/app/PPanelStripFactory.h"
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
@@ -154,7 +157,7 @@ class RecordingApplication : public PendrelApplication {
     steps.push_back("framework");
     PendrelApplication::started();
     if (whileRunning) whileRunning();
-    if (quitAtOnce) requestQuit();
+    if (quitAtOnce) requestQuit("the test");
   }
   void showAbout(bool atStartUp) override {
     if (atStartUp) steps.push_back("splash");
@@ -335,6 +338,77 @@ TEST_F(PendrelApplicationTest, StartUpAndShutDownRunInTheirOrder) {
   }
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), 0);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "engine"), 1);
+}
+
+// A quit from outside the loop (the command line's time, SIGTERM) that comes while a modal loop
+// runs (a dialog or a question is open) ends that loop, and the program ends through its normal
+// quit, the settings written. The modal loop ends itself after five seconds of ticks should the
+// quit not end it.
+namespace outside_quit {
+constexpr uint32_t kOpenModal = plat::ui::WM_USER + 40;
+constexpr uintptr_t kTick = 7;
+std::function<void()> whenModalRuns;
+int ticks = 0;
+bool endedByTheQuit = false;
+intptr_t proc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  UController* controller = UController::instance;
+  if (msg == kOpenModal && controller) {
+    ticks = 0;
+    plat::ui::setTimer(hwnd, kTick, 50);
+    whenModalRuns();
+    controller->runModal();
+    plat::ui::killTimer(hwnd, kTick);
+    endedByTheQuit = ticks < 100;
+    return 0;
+  }
+  if (msg == plat::ui::WM_TIMER && wParam == kTick && controller && ++ticks >= 100) controller->stopModal();
+  return msg == plat::ui::WM_TIMER ? 0 : plat::ui::defWindowProc(hwnd, msg, wParam, lParam);
+}
+}  // namespace outside_quit
+
+TEST_F(PendrelApplicationTest, AQuitFromOutsideEndsTheModalLoopThatRunsAndQuitsNormally) {
+  markFirstStartPassed();
+  std::unique_ptr<PendrelQuitOnSignal> signals;
+  std::unique_ptr<PendrelQuitAfter> timed;
+  const struct {
+    const char* name;
+    std::function<void()> before;
+    std::function<void()> whenModalRuns;
+  } cases[] = {
+      {"--quit-after", [] {}, [&] { timed = std::make_unique<PendrelQuitAfter>(0.05); }},
+      {"SIGTERM", [&] { signals = std::make_unique<PendrelQuitOnSignal>(); }, [] { ::raise(SIGTERM); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedAlerts alerts;
+    std::vector<std::string> steps;
+    {
+      RecordingApplication app(program, steps);
+      app.quitAtOnce = false;
+      plat::ui::Hwnd window;
+      app.whileRunning = [&] {
+        plat::ui::WindowClass windowClass;
+        windowClass.name = "OutsideQuitTest";
+        windowClass.proc = &outside_quit::proc;
+        plat::ui::registerClass(windowClass);
+        window = plat::ui::createWindowEx(0, windowClass.name, "", plat::ui::WS_POPUP, 0, 0, 1, 1, plat::ui::Hwnd());
+        outside_quit::whenModalRuns = c.whenModalRuns;
+        outside_quit::endedByTheQuit = false;
+        plat::ui::postMessage(window, outside_quit::kOpenModal, 0, 0);
+      };
+      // The program's loop runs against the wall clock, as Pendrel's does headless.
+      plat::ui::headless::setWallClockPace(true);
+      c.before();
+      ASSERT_TRUE(app.start());
+      plat::ui::headless::setWallClockPace(false);
+      plat::ui::destroyWindow(window);
+      timed.reset();
+      signals.reset();
+      EXPECT_TRUE(outside_quit::endedByTheQuit) << "the modal loop ran on through the quit";
+    }
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "write settings"), 3);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "unload"), 1);
+  }
 }
 
 // Without a mixer the real connection is made for the probe, closed and deleted before the
@@ -829,7 +903,7 @@ TEST_F(PendrelApplicationTest, TheFileMenuSavesAndLoadsProgramsAndBanksOfTheBuil
     select(PendrelApplication::kTagSaveBank, folder + "/all.fxb");
     select(PendrelApplication::kTagLoadBank, folder + "/all.fxb");
     select(PendrelApplication::kTagLoadProgram, folder + "/one.fxp");
-    app.requestQuit();
+    app.requestQuit("the test");
   };
   ASSERT_TRUE(app.start());
   EXPECT_EQ(app.asked, (std::vector<std::string>{"save program", "save bank", "load bank", "load program"}));

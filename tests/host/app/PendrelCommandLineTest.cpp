@@ -32,8 +32,10 @@ TEST(PendrelCommandLineTest, HelpAndVersionAreUnderstood) {
     EXPECT_FALSE(line.versionAsked) << help;
   }
   EXPECT_TRUE(parsed({"--version"}).versionAsked);
+  EXPECT_TRUE(parsed({"--verbose"}).verbose);
+  EXPECT_FALSE(parsed({"--headless"}).verbose);
   const std::string text = PendrelCommandLine::help();
-  for (const char* option : {"--headless", "--quit-after", "--set GROUP/KEY=VALUE", "--midi-file", "--wav", "--capture",
+  for (const char* option : {"--headless", "--verbose", "--quit-after", "--set GROUP/KEY=VALUE", "--midi-file", "--wav", "--capture",
                              "--splash-time", "--version", "PendrelAudio/ASIO Driver", "PendrelMidi/MIDI Port"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
   EXPECT_EQ(parsed({"--bogus"}, false).error, "unknown option --bogus");

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -521,6 +522,51 @@ TEST(JackServerGoneTest, ClientsOfAServerThatWentAwayStopAndCloseCleanly) {
       EXPECT_TRUE(reclaim.answers);
     }
   }
+}
+
+// The threads of the process.
+int threadCount() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return -1;
+}
+
+// libjack keeps one "the server runs" flag for the whole process: once one client lost its
+// server, the next open in the process closes and deletes every client there is, also one on
+// another server that runs on and was told nothing (its shutdown callback never comes). That
+// client is never called again, nor closed. (It is left inactive: libjack's clean-up of an active
+// client whose server runs on, without realtime threads, faults in libjack's own threads.)
+TEST(JackServerGoneTest, AClientLibjackDroppedWhenAnotherLostItsServerIsNeverCalledAgain) {
+  PrivateServer running;
+  ASSERT_TRUE(running.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
+  plat::dmus::IDirectMusic* music = nullptr;
+  ASSERT_EQ(plat::dmus::createDirectMusic("VarnixStays", &music), S_OK);
+  std::unique_ptr<plat::dmus::IDirectMusic> owned(music);
+  {
+    PrivateServer ending;
+    ASSERT_TRUE(ending.answers);
+    const int threadsBefore = threadCount();
+    int32_t frames = 0;
+    auto audio = openOnServer(frames);
+    ASSERT_NE(audio, nullptr);
+    ending.stop(SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return audio->serverGone(); })) << "the audio client hears its server went";
+    // libjack's clean-up would delete the client under its own thread that is still telling of
+    // the loss: the retry comes once that thread has ended, as the engine's does ticks later.
+    ASSERT_TRUE(waitFor([&] { return threadCount() <= threadsBefore; }));
+    EXPECT_FALSE(music->isLost()) << "the MIDI client's server runs on";
+    // The engine's retry of its driver: no server answers it, and libjack drops every client.
+    EXPECT_EQ(plat::asio::JackDriver::open("VarnixRetry"), nullptr);
+    EXPECT_TRUE(audio->serverGone());
+  }
+  EXPECT_TRUE(music->isLost()) << "libjack deleted the MIDI client with the others";
+  plat::dmus::DMUS_PORTCAPS caps{};
+  caps.dwSize = sizeof caps;
+  EXPECT_EQ(music->EnumPort(0, &caps), E_FAIL);
+  EXPECT_EQ(music->Activate(true), E_FAIL);
+  owned.reset();
 }
 
 // Starts and stops while the server's thread switches blocks, with the host's thread reading the

@@ -769,8 +769,8 @@ TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterIt
   OwnJackServer server;
   ASSERT_TRUE(server.start()) << "jackd did not start (tools/bootstrap installs jackd2)";
   const pid_t pid = spawnPendrel(folder, work + "/home",
-                                 {"--headless", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
-                                  "--set", "Pendrel/Tempo=99", "--quit-after", "120"},
+                                 {"--headless", "--verbose", "--set", "PendrelAudio/ASIO Driver=JACK", "--set",
+                                  "Pendrel/First Start=1", "--set", "Pendrel/Tempo=99", "--quit-after", "120"},
                                  work + "/log");
   ASSERT_GT(pid, 0);
   const std::string told = "alert: Failed to open ASIO Device \"JACK\"! The JACK server is not running.";
@@ -793,6 +793,9 @@ TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterIt
   EXPECT_TRUE(toldTwice) << errors;
   ASSERT_TRUE(WIFEXITED(status)) << describe(status) << "\n" << errors;
   EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+  // The test's SIGTERM is the one quit asked for: nothing the server's loss does asks for one.
+  EXPECT_EQ(countOf(errors, "quit: "), 1u) << errors;
+  EXPECT_EQ(countOf(errors, "quit: asked for: signal TERM"), 1u) << errors;
   const std::string settings = slurp(work + "/home/Pendrel/Defaults.xml");
   EXPECT_NE(settings.find("\"Tempo\" value=\"99\""), std::string::npos) << settings.substr(0, 800);
   EXPECT_NE(settings.find("\"ASIO Driver\" value=\"JACK\""), std::string::npos) << "the chosen driver stays";
