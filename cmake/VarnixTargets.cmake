@@ -117,11 +117,14 @@ endfunction()
 # calling folder.
 # LABELS marks its tests (jack: they need the JACK server tools/with-jackd starts). LOCK names a
 # resource its tests share with other programs' tests, so ctest never runs two of them at once.
+# SHARDS n registers a long program, one test a program, as n tests that each run every n-th of
+# its cases (GoogleTest's sharding), started before the others: a single long program would
+# otherwise be the tail of a run on two cores.
 # In the ThreadSanitizer build an executable holds only the files with a Concurrent* suite and
 # is built by the target varnix_concurrency_tests; one with no such file is left out of every
 # build (it still exists, so the folder's own settings on it keep working).
 function(varnix_test name)
-  cmake_parse_arguments(ARG "" "LOCK" "LIBS;SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK;SHARDS" "LIBS;SOURCES;DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   # A test folder whose library is missing would drop its tests without a word.
   foreach(lib ${ARG_LIBS})
@@ -176,6 +179,14 @@ function(varnix_test name)
   # rebuilds nothing.
   if(VARNIX_CTEST_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${labels})
+  elseif(ARG_SHARDS)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1)
+      set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 900 COST 1000 ${labels})
+      set_property(TEST ${name}.${shard} APPEND PROPERTY ENVIRONMENT
+                   GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard})
+    endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 ${labels})
