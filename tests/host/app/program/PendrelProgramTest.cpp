@@ -118,8 +118,8 @@ void expectNotesAtPitch(const std::string& wav, const std::vector<int>& keys) {
   std::vector<float> left(frames);
   for (size_t i = 0; i < frames; ++i)
     std::memcpy(&left[i], &bytes[44 + i * static_cast<size_t>(channels) * 4], 4);
-  // The file plays from when the engine runs (in slave mode from the attach, before the mixer's
-  // first block): the first note is where the sound begins, the others a second apart.
+  // The file plays from when the engine runs (in slave mode from the mixer's first block that
+  // reached the plug-in): the first note is where the sound begins, the others a second apart.
   const auto first = std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.005f; });
   ASSERT_NE(first, left.end());
   const auto onset = static_cast<size_t>(first - left.begin());
@@ -178,18 +178,25 @@ TEST_P(PendrelSlaveTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
   const std::string sockets = testing_support::makeTempFolder("pendrel-rewire-sockets");
   ASSERT_EQ(::setenv("VARNIX_REWIRE_FOLDER", sockets.c_str(), 1), 0);
   const std::string wav = work + "/mixer.wav";
-  const std::string mixer = std::string("env VARNIX_HOME=") + work + "/home " + REWIRE_MIXER + " " + folder +
-                            "/VarnixReWire.so --seconds 9 --wait-panel 30 --out " + wav + " > " + work + "/mixer.log 2>&1 &";
-  ASSERT_EQ(std::system(mixer.c_str()), 0);
+  // The mixer records from its slave's first served block until five seconds after the first
+  // sound, which holds the four notes a second apart, however long the slave took to load its
+  // instrument and attach on a busy machine. Its waits, its length and the slave's quit-after
+  // are caps that only end a hung run; the mixer's quit ends the slave.
+  const pid_t mixer = host_test::spawnProgram({REWIRE_MIXER, folder + "/VarnixReWire.so", "--from-served", "--after-sound",
+                                               "5", "--seconds", "30", "--wait-panel", "30", "--out", wav},
+                                              {"VARNIX_HOME=" + work + "/home"}, work + "/mixer");
+  ASSERT_GT(mixer, 0);
   const int status = runPendrel(folder, work + "/home",
-                                "--headless --set Pendrel/HybridRewireMode=1 --midi-file " + work + "/notes.mid --quit-after 20",
+                                "--headless --set Pendrel/HybridRewireMode=1 --midi-file " + work + "/notes.mid --quit-after 100",
                                 work + "/log", relative);
+  const int mixed = waitExit(mixer, 30);
   ::unsetenv("VARNIX_REWIRE_FOLDER");
+  const std::string said = slurp(work + "/mixer.out") + slurp(work + "/mixer.err");
   ASSERT_EQ(status, 0) << slurp(work + "/log.err");
   // The mixer's quit ended the slave, which asked nothing.
   EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
-  for (int i = 0; i < 600 && slurp(work + "/mixer.log").find("blocks") == std::string::npos; ++i) ::usleep(100000);
-  ASSERT_NE(slurp(work + "/mixer.log").find("panel connected"), std::string::npos) << slurp(work + "/mixer.log");
+  ASSERT_TRUE(WIFEXITED(mixed) && WEXITSTATUS(mixed) == 0) << describe(mixed) << ": " << said;
+  ASSERT_NE(said.find("panel connected"), std::string::npos) << said;
   expectNotesAtPitch(wav, keys);
 }
 
