@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -459,9 +461,53 @@ TEST(PendrelProgramTest, TheInstrumentsStateIsKeptFromOneRunToTheNext) {
 #elif defined(PENDREL_JACK)
 // Whether the port plays into the server's first playback port: its client has started (the
 // driver connects its outputs once it runs, after it opened and probed the server).
-bool plays(const std::string& port) {
-  return std::system(("jack_lsp -c '" + port + "' 2>/dev/null | grep -q 'system:playback_1'").c_str()) == 0;
+bool plays(const jack_test::PortWatch& ports, const std::string& port) {
+  return !port.empty() && ports.isConnectedTo(port, "system:playback_1");
 }
+
+// The same asked of a server that the case kills and starts again, which no watching client
+// outlives: a jack_lsp of its own each time (that server runs asynchronously, and a hung answer
+// counts as not yet).
+bool playsOnOwnServer(const std::string& port) {
+  return std::system(("timeout 10 jack_lsp -c '" + port + "' 2>/dev/null | grep -q 'system:playback_1'").c_str()) == 0;
+}
+
+// The programs a case started, killed and reaped when the case ends however it ends (an assertion
+// that returns early included): none is left holding the server for the next case.
+class StartedPrograms {
+ public:
+  StartedPrograms() = default;
+  StartedPrograms(const StartedPrograms&) = delete;
+  StartedPrograms& operator=(const StartedPrograms&) = delete;
+  ~StartedPrograms() {
+    for (const pid_t pid : pids) {
+      if (pid <= 0 || ::waitpid(pid, nullptr, WNOHANG) != 0) continue;  // ended and reaped, or not ours
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t add(pid_t pid) {
+    pids.push_back(pid);
+    return pid;
+  }
+
+ private:
+  std::vector<pid_t> pids;
+};
+
+// The seconds left of a case's budget for its waits: a cap that only ends a hung run, set inside
+// ctest's timeout of a case so that a hang is reported with what was seen, not cut off unsaid.
+class Budget {
+ public:
+  explicit Budget(int seconds) : end(std::chrono::steady_clock::now() + std::chrono::seconds(seconds)) {}
+  int left() const {
+    const auto rest = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
+    return std::max(1, static_cast<int>(rest.count()));
+  }
+
+ private:
+  std::chrono::steady_clock::time_point end;
+};
 
 // How jack_midiseq's port reaches Pendrel: chosen and running before Pendrel starts, chosen and
 // started once Pendrel runs (the stored choice is connected when the source appears), or with no
@@ -491,36 +537,59 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   const std::string folder = copyFolder("pendrel-jack");
   const std::string work = testing_support::makeTempFolder("pendrel-jack-work");
   const std::string rec = work + "/rec.wav";
+  jack_test::PortWatch ports;
+  REQUIRE_JACK_SERVER(ports.isOpen());
+  // The waits together; the recording, the quit and the sequencer's end have caps of their own.
+  const Budget budget(60);
+  StartedPrograms started;
+  // A sequencer of this case's own name, so that one left over from elsewhere is not taken for it;
   // A3 for half a second of every second, into the port the program is told to take its MIDI from.
-  auto startSource = [] { return jack_test::spawnQuiet({"jack_midiseq", "seq", "48000", "0", "57", "24000"}); };
+  const std::string source = "seq" + std::to_string(::getpid());
+  const std::string sourcePort = source + ":out";
+  auto startSource = [&] { return started.add(jack_test::spawnQuiet({"jack_midiseq", source, "48000", "0", "57", "24000"})); };
   pid_t sequencer = sourceLater ? 0 : startSource();
-  const char* choice = road == SourceRoad::kPatchedIn ? "PendrelMidi/MIDI Port=" : "PendrelMidi/MIDI Port=I|JACK MIDI|seq:out";
-  const pid_t pid = sequencer >= 0 ? spawnPendrel(folder, work + "/home", {"--headless", "--set", choice}, work + "/log") : -1;
+  const bool sourceFirst =
+      sourceLater || (sequencer > 0 && waitUntil([&] { return ports.hasPort(sourcePort); }, budget.left()));
+  const std::string choice =
+      road == SourceRoad::kPatchedIn ? "PendrelMidi/MIDI Port=" : "PendrelMidi/MIDI Port=I|JACK MIDI|" + sourcePort;
+  // Pendrel's ports are the ones that appear after its start: a Pendrel left over from elsewhere
+  // holds the plain names.
+  const std::set<std::string> before = ports.ports("^Pendrel");
+  const pid_t pid = sequencer >= 0 && sourceFirst
+                        ? started.add(spawnPendrel(folder, work + "/home", {"--headless", "--set", choice}, work + "/log"))
+                        : -1;
   // The recording starts once the program plays into the server and the sequencer's port is
-  // connected (a cold start on a busy machine can take seconds; the caps only end a hung run). It
-  // lasts four of the sequencer's loops, so that at least two whole notes lie inside it.
-  const bool playing = pid > 0 && waitUntil([] { return plays("Pendrel:out_1"); });
+  // connected (a cold start on a busy machine can take seconds). It lasts four of the sequencer's
+  // loops, so that at least two whole notes lie inside it.
+  std::string output;
+  const bool playing = pid > 0 && waitUntil([&] {
+                         output = ports.newPort("^Pendrel[^:]*:out_1$", before);
+                         return plays(ports, output);
+                       }, budget.left());
   if (playing && sourceLater) sequencer = startSource();
   const bool patched = road != SourceRoad::kPatchedIn ||
-                       (playing && sequencer > 0 && waitUntil([] {
-                          return std::system("jack_connect seq:out 'Pendrel MIDI:midi_in' > /dev/null 2>&1") == 0;
-                        }));
+                       (playing && sequencer > 0 && waitUntil([&] {
+                          const std::string input = ports.newPort("^Pendrel MIDI[^:]*:midi_in$", before);
+                          return !input.empty() && ports.hasPort(sourcePort) && ports.connect(sourcePort, input);
+                        }, budget.left()));
   const bool connected = patched && playing && sequencer > 0 &&
-                         waitUntil([] { return std::system("jack_lsp -c seq:out 2>/dev/null | grep -q '^ '") == 0; });
+                         waitUntil([&] { return ports.isConnected(sourcePort); }, budget.left());
+  const std::string pair = "'" + output + "' '" + output.substr(0, output.size() - 1) + "2'";
   const bool recorded =
-      connected && std::system(("jack_rec -f " + rec + " -d 4 Pendrel:out_1 Pendrel:out_2 > " + work + "/rec.log 2>&1").c_str()) == 0;
+      connected && std::system(("timeout 30 jack_rec -f " + rec + " -d 4 " + pair + " > " + work + "/rec.log 2>&1").c_str()) == 0;
   // What the test needs is recorded: the program ends through its normal quit, which stores its settings.
   if (pid > 0) ::kill(pid, SIGTERM);
-  const int status = pid > 0 ? waitExit(pid) : -1;
+  const int status = pid > 0 ? waitExit(pid, 20) : -1;
   if (sequencer > 0) {
     ::kill(sequencer, SIGTERM);
-    ::waitpid(sequencer, nullptr, 0);
+    waitExit(sequencer, 10);
   }
   const std::string errors = slurp(work + "/log.out") + slurp(work + "/log.err");
   const char* noSource = "jack_midiseq did not start (tools/bootstrap installs the JACK example clients)";
   ASSERT_TRUE(sourceLater || sequencer > 0) << noSource;
+  ASSERT_TRUE(sourceFirst) << "jack_midiseq's port " << sourcePort << " did not appear";
   ASSERT_GT(pid, 0) << "Pendrel did not start";
-  ASSERT_TRUE(playing) << "Pendrel never played into the server: " << errors;
+  ASSERT_TRUE(playing) << "Pendrel never played into the server (its output: '" << output << "'): " << errors;
   ASSERT_GT(sequencer, 0) << noSource;
   ASSERT_TRUE(patched) << "no port 'Pendrel MIDI:midi_in' to patch the sequencer into: " << errors;
   ASSERT_TRUE(connected) << "Pendrel never took the sequencer's port: " << errors;
@@ -553,7 +622,7 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   }
   EXPECT_GE(measured, 2) << errors;
   // The source is still the stored choice, and a patch from outside is none.
-  EXPECT_EQ(slurp(work + "/home/Pendrel/Defaults.xml").find("I|JACK MIDI|seq:out") != std::string::npos,
+  EXPECT_EQ(slurp(work + "/home/Pendrel/Defaults.xml").find("I|JACK MIDI|" + sourcePort) != std::string::npos,
             road != SourceRoad::kPatchedIn);
 }
 
@@ -572,7 +641,7 @@ pid_t startRecorder(const std::string& port, int seconds, const std::string& wor
 
 Recording takeRecording(pid_t recorder, const std::string& work) {
   Recording taken;
-  const int status = recorder > 0 ? waitExit(recorder) : -1;
+  const int status = recorder > 0 ? waitExit(recorder, 60) : -1;
   taken.said = describe(status) + ": " + slurp(work + "/rec.out") + slurp(work + "/rec.err");
   if (status != 0) return taken;
   const std::string out = slurp(work + "/rec.out");
@@ -629,7 +698,7 @@ TEST(PendrelProgramJackTest, AMidiFileGivenAtTheStartIsHeardFromItsFirstNote) {
   ASSERT_GT(pid, 0);
   const Recording recording = takeRecording(recorder, work);
   ::kill(pid, SIGTERM);
-  const int status = waitExit(pid);
+  const int status = waitExit(pid, 20);
   const std::string errors = slurp(work + "/log.err");
   ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
   const size_t onset = onsetOf(recording.samples);
@@ -655,23 +724,29 @@ TEST(PendrelProgramJackTest, StartedByARelativePathItPlaysJackMidiseqAndTellsHow
   ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
   const std::string folder = copyFolder("pendrel-jack-soon");
   const std::string work = testing_support::makeTempFolder("pendrel-jack-soon-work");
-  const pid_t sequencer = jack_test::spawnQuiet({"jack_midiseq", "seq", "48000", "0", "57", "24000"});
+  jack_test::PortWatch ports;
+  REQUIRE_JACK_SERVER(ports.isOpen());
+  StartedPrograms programs;
+  // A sequencer of this case's own name: one left over from elsewhere is not taken for it.
+  const std::string source = "seq" + std::to_string(::getpid());
+  const pid_t sequencer = programs.add(jack_test::spawnQuiet({"jack_midiseq", source, "48000", "0", "57", "24000"}));
   ASSERT_GT(sequencer, 0) << "jack_midiseq did not start (tools/bootstrap installs the JACK example clients)";
-  const bool listed = jack_test::waitFor([] { return std::system("jack_lsp seq:out > /dev/null 2>&1") == 0; });
+  const bool listed = waitUntil([&] { return ports.hasPort(source + ":out"); });
   const pid_t recorder = startRecorder("Pendrel:out_1", 3, work);
   ASSERT_GT(recorder, 0);
   const std::string parent = fs::path(folder).parent_path().string();
   const double started = monotonicMs();
   const pid_t pid = host_test::spawnProgram(
       {"/bin/sh", "-c",
-       "cd '" + parent + "' && exec pendrel/Pendrel --headless --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' --quit-after 120"},
+       "cd '" + parent + "' && exec pendrel/Pendrel --headless --set 'PendrelMidi/MIDI Port=I|JACK MIDI|" + source +
+           ":out' --quit-after 120"},
       {"VARNIX_HOME=" + work + "/home"}, work + "/log");
   ASSERT_GT(pid, 0);
   const Recording recording = takeRecording(recorder, work);
   ::kill(pid, SIGTERM);
-  const int status = waitExit(pid);
+  const int status = waitExit(pid, 20);
   ::kill(sequencer, SIGTERM);
-  ::waitpid(sequencer, nullptr, 0);
+  waitExit(sequencer, 10);
   const std::string errors = slurp(work + "/log.err");
   ASSERT_TRUE(listed);
   ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
@@ -704,7 +779,8 @@ TEST_P(PendrelStartUpInputTest, ANoteSentAsSoonAsThePortIsThereIsHeard) {
   if (!chosen) send.push_back("Pendrel MIDI:midi_in");
   const pid_t sender = host_test::spawnProgram(send, {}, work + "/sender");
   ASSERT_GT(sender, 0);
-  const bool listed = jack_test::waitFor([] { return std::system("jack_lsp early:out > /dev/null 2>&1") == 0; });
+  jack_test::PortWatch ports;
+  const bool listed = ports.isOpen() && waitUntil([&] { return ports.hasPort("early:out"); });
   const pid_t pid = spawnPendrel(folder, work + "/home",
                                  {"--headless", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
                                   "--set", chosen ? "PendrelMidi/MIDI Port=I|JACK MIDI|early:out" : "PendrelMidi/MIDI Port=",
@@ -713,8 +789,8 @@ TEST_P(PendrelStartUpInputTest, ANoteSentAsSoonAsThePortIsThereIsHeard) {
   ASSERT_GT(pid, 0);
   const Recording recording = takeRecording(recorder, work);
   ::kill(pid, SIGTERM);
-  const int sent = waitExit(sender);
-  const int status = waitExit(pid);
+  const int sent = waitExit(sender, 20);
+  const int status = waitExit(pid, 20);
   const std::string errors = slurp(work + "/log.err");
   ASSERT_TRUE(listed) << slurp(work + "/sender.err");
   ASSERT_EQ(sent, 0) << describe(sent) << ": " << slurp(work + "/sender.err");
@@ -781,11 +857,11 @@ TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterIt
                                  work + "/log");
   ASSERT_GT(pid, 0);
   const std::string told = "alert: Failed to open ASIO Device \"JACK\"! The JACK server is not running.";
-  const bool ported = waitUntil([] { return plays("Pendrel:out_1"); });
+  const bool ported = waitUntil([] { return playsOnOwnServer("Pendrel:out_1"); });
   server.kill(SIGKILL);
   const bool toldOnce = waitUntil([&] { return countOf(slurp(work + "/log.err"), told) == 1; });
   const bool restarted = server.start();
-  const bool reconnected = restarted && waitUntil([] { return plays("Pendrel:out_1"); });
+  const bool reconnected = restarted && waitUntil([] { return playsOnOwnServer("Pendrel:out_1"); });
   // Stopped this time, not killed: the server started again under its name took back the entry
   // the kill left in the machine's JACK registry, and this stop frees it.
   server.kill(SIGTERM);
