@@ -166,6 +166,29 @@ std::vector<std::string> onTheNullDriver(const std::string& work) {
 }
 
 #ifdef REWIRE_MIXER
+// The device's shared memory and semaphores are named machine-wide by the descriptions' IPC
+// name: cases that run side by side (ctest -j) give their copies a name of their own, or their
+// mixers and slaves meet each other's blocks (the mixers' locks and sockets are apart already, in
+// each case's own folder). Answers how many descriptions were given it.
+int useOwnIpcName(const std::vector<std::string>& folders) {
+  static int counter = 0;
+  const std::string name = "VarnixReWireIPC" + std::to_string(::getpid()) + "x" + std::to_string(++counter);
+  const std::string from = "value=\"VarnixReWireIPC\"";
+  int given = 0;
+  for (const std::string& folder : folders) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".rwdef") continue;
+      std::string text = slurp(entry.path().string());
+      const size_t at = text.find(from);
+      if (at == std::string::npos) continue;
+      text.replace(at, from.size(), "value=\"" + name + "\"");
+      testing_support::writeFile(entry.path().string(), text);
+      ++given;
+    }
+  }
+  return given;
+}
+
 // With a mixer running the device, the program becomes its slave; in hybrid mode its own MIDI
 // input plays into the mixer's blocks as well. Started by its full path or by a relative one.
 class PendrelSlaveTest : public testing::TestWithParam<bool> {};
@@ -173,6 +196,7 @@ class PendrelSlaveTest : public testing::TestWithParam<bool> {};
 TEST_P(PendrelSlaveTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
   const bool relative = GetParam();
   const std::string folder = copyFolder("pendrel-rewire");
+  ASSERT_EQ(useOwnIpcName({folder}), 2) << "the device's and the host's descriptions";
   const std::string work = testing_support::makeTempFolder("pendrel-rewire-work");
   const std::vector<int> keys = {48, 52, 55, 57};
   host_test::writeMidiPhrase(work + "/notes.mid", keys, 288, 192, 154);  // from 1.5 s, held 0.8 s
@@ -212,6 +236,7 @@ TEST(PendrelSlaveClientsTest, ASecondCopyPlaysOnItsOwnAndThePanelEndsWithItsMixe
   const std::string folder = copyFolder("pendrel-rewire-first");
   const std::string synth = testing_support::makeTempFolder("pendrel-rewire-synth") + "/Synth";
   fs::copy(PENDREL_FOLDER, synth, fs::copy_options::recursive);
+  ASSERT_EQ(useOwnIpcName({folder, synth}), 4) << "the device's and the host's descriptions, in both copies";
   const std::string work = testing_support::makeTempFolder("pendrel-rewire-two");
   const std::string sockets = "VARNIX_REWIRE_FOLDER=" + testing_support::makeTempFolder("pendrel-rewire-sockets");
   // No session folder and a settings home each: the second start is a program of its own, not a
