@@ -251,8 +251,9 @@ void PendrelApplication::startUpHost() {
       receiver = std::make_unique<HostMidiReceiver>();
       startReceiver(*receiver);
     }
+    // The run's file waits for the mixer's first block: the handshake and the mixer's start take
+    // their time, and notes played before would pile up in the receiver and sound together.
     attachSlave(*plug, receiver.get());
-    playRunPort();
     if (auto* window = static_cast<UWindow*>(plug->getEditorWindow())) {
       const std::string title = std::string(window->getName() ? window->getName() : "") + hostTitleSuffix();
       window->setTitle(title.c_str());
@@ -350,8 +351,13 @@ void PendrelApplication::playRunPort() {
   portForRun = port != nullptr;
 }
 
+bool PendrelApplication::isSlaveHeard() {
+  const ReWireSlaveHost* connection = ReWireSlaveHost::existing();
+  return connection && connection->getSampleCounter() > 0.0;
+}
+
 void PendrelApplication::watchMidiPorts(bool now) {
-  if (engine && engine->isRunning()) playRunPort();
+  if ((engine && engine->isRunning()) || (slaveMode && isSlaveHeard())) playRunPort();
   auto* jack = studio ? dynamic_cast<PDirectMusicDevice*>(studio->findDeviceByDeviceName(PDirectMusicDevice::kName))
                       : nullptr;
   bool came = jack && jack->refreshPorts(now);

@@ -85,7 +85,7 @@ class PendrelApplication : public GApplication {
   // A value of digits only is stored as an integer, anything else as text.
   void addSettingOverride(const std::string& group, const std::string& key, const std::string& value);
   // A port the receiver connects to for this run once the engine runs (in slave mode once the
-  // plug-in is attached), found by its name among the ALSA MIDI device's inputs; the stored choice
+  // mixer's first block reached the plug-in), found by its name among the ALSA MIDI device's inputs; the stored choice
   // stays as it was.
   void setRunPort(const std::string& portName) { runPort = portName; }
   // Ends the loop without the quit question, and every modal loop that runs or opens until it
@@ -146,6 +146,8 @@ class PendrelApplication : public GApplication {
   // Shut-down's last word on it: deletes the connection when one exists, closing nothing again.
   virtual void deleteSlaveConnection();
   virtual void attachSlave(VstPlug& plugin, HostMidiReceiver* midi);
+  // Whether the mixer hears the attached slave: a block of the mixer's reached the plug-in.
+  virtual bool isSlaveHeard();
   virtual std::unique_ptr<VstPlugHost> createPlugHost();
   virtual VstPlug* loadPlugin(VstPlugHost& host);
   virtual bool openEditorWindow(VstPlug& plugin);

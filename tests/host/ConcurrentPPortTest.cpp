@@ -25,6 +25,10 @@ class CountingInput : public PMultiInput {
 
 TEST(ConcurrentPPort, EventsDeliveredWhileAnotherThreadConnectsAndDisconnects) {
   constexpr int kEvents = 20000;
+  // Made while the driver delivers: it goes on past its events until they were, however the
+  // threads are scheduled (on a busy machine the driver could otherwise be done before the
+  // other thread ran at all).
+  constexpr int kChanges = 100;
   PMultiOutput source(nullptr, "Driver");
   CountingInput steady(nullptr, "Steady");
   CountingInput flicker(nullptr, "Flicker");
@@ -34,30 +38,34 @@ TEST(ConcurrentPPort, EventsDeliveredWhileAnotherThreadConnectsAndDisconnects) {
   std::condition_variable started;
   bool running = false;
   std::atomic<bool> done{false};
+  std::atomic<int> changes{0};
+  std::atomic<int> sent{0};
   std::thread driver([&] {
     {
       std::lock_guard<std::mutex> hold(mutex);
       running = true;
     }
     started.notify_one();
-    for (int i = 0; i < kEvents; ++i) source.forwardEvent(nullptr);
+    for (int i = 0; i < kEvents || changes.load() < kChanges; ++i) {
+      source.forwardEvent(nullptr);
+      sent.fetch_add(1, std::memory_order_relaxed);
+    }
     done.store(true);
   });
   {
     std::unique_lock<std::mutex> hold(mutex);
     ASSERT_TRUE(started.wait_for(hold, std::chrono::seconds(10), [&] { return running; }));
   }
-  int changes = 0;
   while (!done.load()) {
     source.connect(&flicker);
     source.disconnect(&flicker);
-    ++changes;
+    changes.fetch_add(1);
   }
   driver.join();
 
-  EXPECT_EQ(steady.received.load(), kEvents);  // the steady partner never missed one
-  EXPECT_LE(flicker.received.load(), kEvents);
-  EXPECT_GT(changes, 0);
+  EXPECT_EQ(steady.received.load(), sent.load());  // the steady partner never missed one
+  EXPECT_LE(flicker.received.load(), sent.load());
+  EXPECT_GE(changes.load(), kChanges);
   EXPECT_EQ(source.countConnections(), 1);
   EXPECT_EQ(flicker.countConnections(), 0);
   source.disconnectAll();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -203,6 +204,8 @@ TEST_F(ReWireSlaveHostTest, ABlockBeforeTheFirstAudioInfoRendersNothing) {
   block.addEvent(0, 0, 0x90, 60, 100);
   block.run(*slave);
   EXPECT_FALSE(slave->isReady());
+  // The application starts the run's MIDI file once the counter moves.
+  EXPECT_EQ(slave->getSampleCounter(), 0.0);
   EXPECT_EQ(log().processCalls, 0);
   EXPECT_EQ(log().eventCalls, 0);
   EXPECT_EQ(block.header.served[0], 0u);
@@ -594,12 +597,12 @@ struct RoadResult {
   std::vector<std::pair<int, int64_t>> starts;  // key, first frame
 };
 
-RoadResult runTheRoad(std::vector<int> mixerNotes, const std::vector<int>& inputNotes) {
+// Where in a note its pitch is read, in frames from its start.
+constexpr int64_t kRoadWindowAt = 4096;
+constexpr int64_t kRoadWindowEnd = kRoadWindowAt + 8192;
+
+RoadResult runTheRoad(const std::vector<int>& mixerNotes, const std::vector<int>& inputNotes) {
   RoadResult result;
-  // The mixer starts its blocks once the panel reaches the channel, before the panel has
-  // answered the audio settings: a lead-in note at the first block covers that stretch and
-  // is not checked.
-  mixerNotes.insert(mixerNotes.begin(), 36);
   const std::string folder = testing_support::makeTempFolder("road");
   setenv("VARNIX_REWIRE_FOLDER", folder.c_str(), 1);
   const std::string ipc = uniqueName("VarnixRoad");
@@ -623,8 +626,11 @@ RoadResult runTheRoad(std::vector<int> mixerNotes, const std::vector<int>& input
   const std::string out = folder + "/mixer.txt";
   std::string notes;
   for (int n : mixerNotes) notes += (notes.empty() ? "" : ",") + std::to_string(n);
-  const std::string seconds = std::to_string(mixerNotes.size() + inputNotes.size()) + ".2";
-  std::vector<std::string> args = {REWIRE_MIXER, library, "--seconds", seconds, "--frames", "512",
+  // The mixer's notes and its recording start with the first block the panel served (the panel
+  // reaches the channel before it has answered the audio settings, and on a busy machine that
+  // takes its time); the recording ends when this side has played what is checked and stops the
+  // mixer. The length and the waits are caps that only end a hung run.
+  std::vector<std::string> args = {REWIRE_MIXER, library, "--from-served", "--seconds", "45", "--frames", "512",
                                    "--wait-panel", "20", "--out", wav};
   if (!notes.empty()) args.insert(args.end(), {"--notes", notes});
   const pid_t child = testing_support::spawnWithOutput(args, out);
@@ -640,20 +646,31 @@ RoadResult runTheRoad(std::vector<int> mixerNotes, const std::vector<int>& input
   bool exited = false;
   if (result.connected) {
     slave->attachPlugin(plug);
-    for (size_t n = 1; n < mixerNotes.size(); ++n) result.starts.push_back({mixerNotes[n], int64_t(n) * 44100});
-    // Input notes start a second apart after the mixer's, timed by the frames rendered so far.
+    for (size_t n = 0; n < mixerNotes.size(); ++n) result.starts.push_back({mixerNotes[n], int64_t(n) * 44100});
+    // Input notes start a second apart after the mixer's, timed by the frames rendered so far
+    // (one block more than the mixer recorded: its first served block is not in the file).
     size_t next = 0;
     bool sounding = false;
+    bool stopped = false;
     int64_t noteAt = 0;
     const auto step = [&] {
       slave->idle();
       const int64_t now = int64_t(slave->getSampleCounter());
+      int64_t needed = 0;
+      for (const auto& start : result.starts) needed = std::max(needed, start.second + kRoadWindowEnd + 512);
+      if (!stopped && next == inputNotes.size() && !sounding && now >= needed) {
+        // Everything checked is in the mixer's recording: it ends, writes it and quits.
+        ::kill(child, SIGTERM);
+        stopped = true;
+      }
       const int64_t due = int64_t(mixerNotes.size() + next) * 44100 + 4410;
       if (next < inputNotes.size() && !sounding && slave->isReady() && now >= due) {
         queueNote(receiver, 0x90, inputNotes[next], 100);
         noteAt = now;
-        // The note is taken by the block after the one in progress.
-        result.starts.push_back({inputNotes[next], now + 512});
+        // The note sounds from the block in progress or the next one: in the mixer's file (which
+        // left out its first served block) one or two blocks before `now`, so the reading's window
+        // lies well inside the note either way.
+        result.starts.push_back({inputNotes[next], now});
         sounding = true;
       } else if (sounding && now >= noteAt + 22050) {
         queueNote(receiver, 0x80, inputNotes[next], 0);
@@ -685,8 +702,8 @@ void expectNotesAtTheirPitch(const RoadResult& road) {
   const size_t frames = road.recorded.samples.size() / 2;
   for (const auto& [key, start] : road.starts) {
     // A window inside the note, after its attack.
-    const size_t from = size_t(start) + 4096;
-    const size_t count = 8192;
+    const size_t from = size_t(start) + kRoadWindowAt;
+    const size_t count = kRoadWindowEnd - kRoadWindowAt;
     ASSERT_LT(from + count, frames) << "key " << key;
     std::vector<float> left(count);
     float peak = 0.0f;

@@ -109,8 +109,9 @@ TEST(ReWireLibrary, TheMixerRecordsWhatThePanelRenders) {
                  "<channel name=\"R\"/></ReWireChannels></ReWireDeviceDescription>");
   const std::string wav = folder + "/mixer.wav";
   const std::string out = folder + "/mixer.txt";
-  std::vector<std::string> args = {REWIRE_MIXER, library, "--seconds", "1", "--frames", "512", "--wait-panel",
-                                   "10", "--notes", "60", "--out", wav};
+  // A second of blocks from the first one the panel served, however long its handshake took.
+  std::vector<std::string> args = {REWIRE_MIXER, library, "--from-served", "--seconds", "1", "--frames", "512",
+                                   "--wait-panel", "10", "--notes", "60", "--out", wav};
   const pid_t child = testing_support::spawnWithOutput(args, out);
   ASSERT_GT(child, 0);
 

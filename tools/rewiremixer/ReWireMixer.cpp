@@ -1,15 +1,22 @@
 // ReWireMixer [DEVICE.so] [--register] [--info] [--rate R] [--frames N] [--seconds S]
-//             [--wait-panel S] [--notes N,N...] [--direct] [--out OUT.wav]
+//             [--wait-panel S] [--from-served] [--after-sound S] [--notes N,N...] [--direct]
+//             [--out OUT.wav]
 // Loads a ReWire device library by its absolute path (without one, the first registered device),
 // and either reports its description, registers it, or opens it as a running mixer does: it holds
 // the mixer lock, idles the device every 10 ms, waits for a panel and drives blocks on an audio
 // thread, playing each note one second apart and writing the served channels 0 and 1 to a WAV.
+// A panel that connects is not yet one that plays: with --from-served the notes and the length
+// count from the first block it served; with --after-sound the run ends that many seconds after
+// the first block that sounds (the length is then a cap), however long the panel took. SIGTERM or
+// SIGINT ends the run as its length does: the recording is written and the panel told to quit.
 #include <dlfcn.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,6 +32,14 @@
 namespace rw = plat::rewire;
 
 namespace {
+// A block sounds when a sample of channel 0 or 1 is louder than -60 dB.
+constexpr float kSoundLevel = 0.001f;
+
+std::atomic<bool> stopAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void askStop(int) { stopAsked.store(true); }
+
 struct Options {
   std::string device;
   bool registerDevice = false;
@@ -33,6 +48,8 @@ struct Options {
   int32_t frames = 512;
   double seconds = 3.0;
   double waitPanel = 10.0;
+  bool fromServed = false;
+  double afterSound = -1.0;
   std::vector<int32_t> notes;
   bool direct = false;
   std::string out;
@@ -82,6 +99,10 @@ bool parse(int argc, char** argv, Options& o) {
       o.info = true;
     } else if (a == "--direct") {
       o.direct = true;
+    } else if (a == "--from-served") {
+      o.fromServed = true;
+    } else if (a == "--after-sound" && hasValue) {
+      o.afterSound = std::atof(argv[++i]);
     } else if (a == "--rate" && hasValue) {
       o.rate = std::atoi(argv[++i]);
     } else if (a == "--frames" && hasValue) {
@@ -162,6 +183,11 @@ int run(Device& d, const Options& o) {
     std::fprintf(stderr, "ReWireMixer: the device did not open (%d)\n", opened);
     return 1;
   }
+  struct sigaction stop{};
+  stop.sa_handler = askStop;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGINT, &stop, nullptr);
   // The device's non-audio calls all come from this one thread, as a mixer's idle loop makes them.
   std::atomic<bool> running{true};
   std::atomic<bool> launched{false};
@@ -173,7 +199,7 @@ int run(Device& d, const Options& o) {
     }
   });
   const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.waitPanel);
-  while (!launched.load() && std::chrono::steady_clock::now() < waitUntil) {
+  while (!launched.load() && !stopAsked.load() && std::chrono::steady_clock::now() < waitUntil) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const bool panel = launched.load();
@@ -183,9 +209,15 @@ int run(Device& d, const Options& o) {
 
   const int32_t channelCount = std::min(info->channelCount, rw::kMaxChannels);
   std::vector<std::vector<float>> buffers(static_cast<size_t>(channelCount), std::vector<float>(size_t(o.frames)));
+  // The blocks recorded; with --from-served the blocks before the panel's first served one are
+  // driven but left out (at most --wait-panel seconds of them: a panel that never serves ends
+  // the run), and the notes and the song position count from the block after it.
   const int64_t totalBlocks = static_cast<int64_t>(o.seconds * o.rate / o.frames);
+  const int64_t waitBlocks = static_cast<int64_t>(o.waitPanel * o.rate / o.frames);
+  const int64_t afterSoundBlocks = o.afterSound < 0 ? -1 : static_cast<int64_t>(o.afterSound * o.rate / o.frames);
   std::vector<float> recorded;
   recorded.reserve(size_t(totalBlocks) * size_t(o.frames) * 2);
+  int64_t recordedBlocks = 0;
   int64_t servedBlocks = 0;
   int32_t changedEvents = 0;
   std::thread audio([&] {
@@ -194,7 +226,11 @@ int run(Device& d, const Options& o) {
     rw::ReWireEvent outEvents[64];
     const auto start = std::chrono::steady_clock::now();
     const int64_t second = o.rate;
-    for (int64_t block = 0; block < totalBlocks; ++block) {
+    bool playing = !o.fromServed;
+    int64_t soundAt = -1;  // the recorded block where the sound began
+    for (int64_t driven = 0; recordedBlocks < totalBlocks && !stopAsked.load(); ++driven) {
+      if (!playing && driven >= waitBlocks) break;
+      if (soundAt >= 0 && afterSoundBlocks >= 0 && recordedBlocks >= soundAt + afterSoundBlocks) break;
       std::memset(in.get(), 0, sizeof *in);
       in->structSize = sizeof *in;
       for (int32_t c = 0; c < channelCount; ++c) {
@@ -204,9 +240,9 @@ int run(Device& d, const Options& o) {
           std::fill(buffers[size_t(c)].begin(), buffers[size_t(c)].end(), 0.0f);
         }
       }
-      const int64_t from = block * o.frames;
+      const int64_t from = recordedBlocks * o.frames;
       events.clear();
-      for (size_t n = 0; n < o.notes.size(); ++n) {
+      for (size_t n = 0; playing && n < o.notes.size(); ++n) {
         const int64_t on = int64_t(n) * second;
         const int64_t off = on + second / 2;
         for (const auto& [at, velocity] : {std::pair{on, 100}, std::pair{off, 0}}) {
@@ -235,18 +271,29 @@ int run(Device& d, const Options& o) {
       out.events = outEvents;
       d.drive(in.get(), &out);
       for (int32_t e = 0; e < out.eventCount; ++e) changedEvents += outEvents[e].type == rw::kEventDeviceChanged;
-      if (rw::testBit(out.served, 0) || rw::testBit(out.served, 1)) ++servedBlocks;
-      for (int32_t f = 0; f < o.frames; ++f) {
-        recorded.push_back(channelCount > 0 ? buffers[0][size_t(f)] : 0.0f);
-        recorded.push_back(channelCount > 1 ? buffers[1][size_t(f)] : 0.0f);
+      const bool served = rw::testBit(out.served, 0) || rw::testBit(out.served, 1);
+      if (!playing) {
+        playing = served;
+      } else {
+        servedBlocks += served;
+        bool sounds = false;
+        for (int32_t f = 0; f < o.frames; ++f) {
+          const float left = channelCount > 0 ? buffers[0][size_t(f)] : 0.0f;
+          const float right = channelCount > 1 ? buffers[1][size_t(f)] : 0.0f;
+          recorded.push_back(left);
+          recorded.push_back(right);
+          sounds |= std::abs(left) > kSoundLevel || std::abs(right) > kSoundLevel;
+        }
+        if (sounds && soundAt < 0) soundAt = recordedBlocks;
+        ++recordedBlocks;
       }
-      if (!o.direct) std::this_thread::sleep_until(start + std::chrono::duration<double>(double(from + o.frames) / o.rate));
+      if (!o.direct) std::this_thread::sleep_until(start + std::chrono::duration<double>(double((driven + 1) * o.frames) / o.rate));
     }
   });
   audio.join();
   float peak = 0.0f;
   for (const float s : recorded) peak = std::max(peak, std::abs(s));
-  std::printf("blocks %lld served %lld changed %d peak %.4f\n", static_cast<long long>(totalBlocks),
+  std::printf("blocks %lld served %lld changed %d peak %.4f\n", static_cast<long long>(recordedBlocks),
               static_cast<long long>(servedBlocks), changedEvents, peak);
   if (!o.out.empty() && !writeWav(o.out, recorded, o.rate)) {
     std::fprintf(stderr, "ReWireMixer: cannot write %s\n", o.out.c_str());
@@ -269,7 +316,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: ReWireMixer [DEVICE.so] [--register] [--info] [--rate R] [--frames N] [--seconds S] "
-                 "[--wait-panel S] [--notes N,N...] [--direct] [--out OUT.wav]\n");
+                 "[--wait-panel S] [--from-served] [--after-sound S] [--notes N,N...] [--direct] [--out OUT.wav]\n");
     return 2;
   }
   std::string path = o.device.empty() ? rw::firstRegisteredDevicePath() : o.device;

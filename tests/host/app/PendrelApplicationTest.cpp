@@ -174,6 +174,8 @@ class RecordingApplication : public PendrelApplication {
   bool slave = false;
   // The real connection to the ReWire engine instead of the noted steps alone.
   bool realSlave = false;
+  // Whether the mixer's first block reached the (noted) slave.
+  bool heard = false;
   bool fakePlug;
   bool engineStarts = true;
   bool quitAtOnce = true;
@@ -204,6 +206,7 @@ class RecordingApplication : public PendrelApplication {
     steps.push_back("slave hosts " + std::to_string(ReWireSlaveHost::countLive()));
   }
   void attachSlave(VstPlug&, HostMidiReceiver* midi) override { steps.push_back(midi ? "attach hybrid" : "attach"); }
+  bool isSlaveHeard() override { return heard; }
   std::unique_ptr<VstPlugHost> createPlugHost() override {
     steps.push_back("plug-in host");
     return PendrelApplication::createPlugHost();
@@ -606,6 +609,49 @@ TEST_F(PendrelApplicationTest, SlaveModeOpensMidiInputOnlyWhenHybridAndNeverADri
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(alerts.shown.empty());
   }
+}
+
+// A hybrid slave's file for the run starts once the mixer hears the slave, not at the attach:
+// the handshake and the mixer's start take their time (seconds on a busy machine), and notes
+// played before piled up in the receiver and sounded together in the first block.
+TEST_F(PendrelApplicationTest, AHybridSlavesRunPortIsConnectedOnceTheMixerHearsIt) {
+  markFirstStartPassed();
+  FDefaultPool::instance()->setInt(PendrelApplication::kSettingsGroup, PendrelApplication::kHybridKey, 1);
+  plat::mme::loopback::useSequencer(false);
+  plat::mme::loopback::removeAll();
+  ASSERT_TRUE(plat::mme::loopback::addPort("Phrase", plat::mme::loopback::Direction::kInput));
+  HostMidiReceiver::setDriverCreator([](PStudio& studio) {
+    auto* device = new PMmeMidiDevice;
+    if (!studio.addDevice(device, 0)) device->release();
+  });
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  int32_t atAttach = -1, lookedBeforeHeard = -1, lookedOnceHeard = -1;
+  {
+    RecordingApplication app(program, steps);
+    app.slave = true;
+    app.setRunPort("Phrase");
+    app.whileRunning = [&] {
+      PMidiInput* input = app.getReceiver() ? app.getReceiver()->getInputPort() : nullptr;
+      ASSERT_NE(input, nullptr);
+      atAttach = input->countConnections();
+      // The port watch's look, before and after the first block reached the slave.
+      PPortRegistry::instance()->findNewPorts();
+      lookedBeforeHeard = input->countConnections();
+      app.heard = true;
+      PPortRegistry::instance()->findNewPorts();
+      lookedOnceHeard = input->countConnections();
+    };
+    ASSERT_TRUE(app.start());
+    EXPECT_TRUE(app.isSlaveMode());
+  }
+  HostMidiReceiver::setDriverCreator(nullptr);
+  plat::mme::loopback::removeAll();
+  plat::mme::loopback::useSequencer(true);
+  EXPECT_EQ(atAttach, 0);
+  EXPECT_EQ(lookedBeforeHeard, 0);
+  EXPECT_EQ(lookedOnceHeard, 1);
+  EXPECT_TRUE(alerts.shown.empty());
 }
 
 TEST_F(PendrelApplicationTest, QuitAsksOnceAndNotAgainAfterQuit) {

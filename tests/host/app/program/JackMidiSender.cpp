@@ -76,9 +76,12 @@ int sendNote(jack_client_t* client, const char* key, const char* target) {
   jack_set_process_callback(client, &processNote, &note);
   if (jack_activate(client) != 0) return 1;
   const std::string own = jack_port_name(note.port);
-  // Looked for every millisecond; a program that never makes it ends the wait.
+  // Looked for every millisecond in the server's shared graph, and connected once it is there (a
+  // connect request a millisecond would keep a synchronous server's request thread busy all the
+  // while); a program that never makes it ends the wait.
   for (int i = 0; i < 120000 && !note.connected.load(); ++i) {
-    if (target ? jack_connect(client, own.c_str(), target) == 0 : jack_port_connected(note.port) > 0)
+    if (target ? jack_port_by_name(client, target) && jack_connect(client, own.c_str(), target) == 0
+               : jack_port_connected(note.port) > 0)
       note.connected.store(true, std::memory_order_release);
     else
       ::usleep(1000);

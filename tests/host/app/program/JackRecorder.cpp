@@ -60,10 +60,12 @@ int main(int argc, char** argv) {
   jack_set_process_callback(client, &process, &recorder);
   if (jack_activate(client) != 0) return 1;
   const std::string own = std::string(jack_get_client_name(client)) + ":in";
-  // The port is looked for every millisecond; a program that never makes it ends the wait.
+  // The port is looked for every millisecond in the server's shared graph, and connected once it
+  // is there (a connect request a millisecond would keep a synchronous server's request thread
+  // busy all the while); a program that never makes it ends the wait.
   double connectedAt = 0.0;
   for (int i = 0; i < 120000 && !recorder.connected.load(); ++i) {
-    if (jack_connect(client, argv[1], own.c_str()) == 0) {
+    if (jack_port_by_name(client, argv[1]) && jack_connect(client, argv[1], own.c_str()) == 0) {
       connectedAt = nowMs();
       recorder.connected.store(true, std::memory_order_release);
       break;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,8 +120,8 @@ void expectNotesAtPitch(const std::string& wav, const std::vector<int>& keys) {
   std::vector<float> left(frames);
   for (size_t i = 0; i < frames; ++i)
     std::memcpy(&left[i], &bytes[44 + i * static_cast<size_t>(channels) * 4], 4);
-  // The file plays from when the engine runs (in slave mode from the attach, before the mixer's
-  // first block): the first note is where the sound begins, the others a second apart.
+  // The file plays from when the engine runs (in slave mode from the mixer's first block that
+  // reached the plug-in): the first note is where the sound begins, the others a second apart.
   const auto first = std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.005f; });
   ASSERT_NE(first, left.end());
   const auto onset = static_cast<size_t>(first - left.begin());
@@ -164,6 +166,29 @@ std::vector<std::string> onTheNullDriver(const std::string& work) {
 }
 
 #ifdef REWIRE_MIXER
+// The device's shared memory and semaphores are named machine-wide by the descriptions' IPC
+// name: cases that run side by side (ctest -j) give their copies a name of their own, or their
+// mixers and slaves meet each other's blocks (the mixers' locks and sockets are apart already, in
+// each case's own folder). Answers how many descriptions were given it.
+int useOwnIpcName(const std::vector<std::string>& folders) {
+  static int counter = 0;
+  const std::string name = "VarnixReWireIPC" + std::to_string(::getpid()) + "x" + std::to_string(++counter);
+  const std::string from = "value=\"VarnixReWireIPC\"";
+  int given = 0;
+  for (const std::string& folder : folders) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".rwdef") continue;
+      std::string text = slurp(entry.path().string());
+      const size_t at = text.find(from);
+      if (at == std::string::npos) continue;
+      text.replace(at, from.size(), "value=\"" + name + "\"");
+      testing_support::writeFile(entry.path().string(), text);
+      ++given;
+    }
+  }
+  return given;
+}
+
 // With a mixer running the device, the program becomes its slave; in hybrid mode its own MIDI
 // input plays into the mixer's blocks as well. Started by its full path or by a relative one.
 class PendrelSlaveTest : public testing::TestWithParam<bool> {};
@@ -171,6 +196,7 @@ class PendrelSlaveTest : public testing::TestWithParam<bool> {};
 TEST_P(PendrelSlaveTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
   const bool relative = GetParam();
   const std::string folder = copyFolder("pendrel-rewire");
+  ASSERT_EQ(useOwnIpcName({folder}), 2) << "the device's and the host's descriptions";
   const std::string work = testing_support::makeTempFolder("pendrel-rewire-work");
   const std::vector<int> keys = {48, 52, 55, 57};
   host_test::writeMidiPhrase(work + "/notes.mid", keys, 288, 192, 154);  // from 1.5 s, held 0.8 s
@@ -178,18 +204,25 @@ TEST_P(PendrelSlaveTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
   const std::string sockets = testing_support::makeTempFolder("pendrel-rewire-sockets");
   ASSERT_EQ(::setenv("VARNIX_REWIRE_FOLDER", sockets.c_str(), 1), 0);
   const std::string wav = work + "/mixer.wav";
-  const std::string mixer = std::string("env VARNIX_HOME=") + work + "/home " + REWIRE_MIXER + " " + folder +
-                            "/VarnixReWire.so --seconds 9 --wait-panel 30 --out " + wav + " > " + work + "/mixer.log 2>&1 &";
-  ASSERT_EQ(std::system(mixer.c_str()), 0);
+  // The mixer records from its slave's first served block until five seconds after the first
+  // sound, which holds the four notes a second apart, however long the slave took to load its
+  // instrument and attach on a busy machine. Its waits, its length and the slave's quit-after
+  // are caps that only end a hung run; the mixer's quit ends the slave.
+  const pid_t mixer = host_test::spawnProgram({REWIRE_MIXER, folder + "/VarnixReWire.so", "--from-served", "--after-sound",
+                                               "5", "--seconds", "30", "--wait-panel", "30", "--out", wav},
+                                              {"VARNIX_HOME=" + work + "/home"}, work + "/mixer");
+  ASSERT_GT(mixer, 0);
   const int status = runPendrel(folder, work + "/home",
-                                "--headless --set Pendrel/HybridRewireMode=1 --midi-file " + work + "/notes.mid --quit-after 20",
+                                "--headless --set Pendrel/HybridRewireMode=1 --midi-file " + work + "/notes.mid --quit-after 100",
                                 work + "/log", relative);
+  const int mixed = waitExit(mixer, 30);
   ::unsetenv("VARNIX_REWIRE_FOLDER");
+  const std::string said = slurp(work + "/mixer.out") + slurp(work + "/mixer.err");
   ASSERT_EQ(status, 0) << slurp(work + "/log.err");
   // The mixer's quit ended the slave, which asked nothing.
   EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
-  for (int i = 0; i < 600 && slurp(work + "/mixer.log").find("blocks") == std::string::npos; ++i) ::usleep(100000);
-  ASSERT_NE(slurp(work + "/mixer.log").find("panel connected"), std::string::npos) << slurp(work + "/mixer.log");
+  ASSERT_TRUE(WIFEXITED(mixed) && WEXITSTATUS(mixed) == 0) << describe(mixed) << ": " << said;
+  ASSERT_NE(said.find("panel connected"), std::string::npos) << said;
   expectNotesAtPitch(wav, keys);
 }
 
@@ -203,6 +236,7 @@ TEST(PendrelSlaveClientsTest, ASecondCopyPlaysOnItsOwnAndThePanelEndsWithItsMixe
   const std::string folder = copyFolder("pendrel-rewire-first");
   const std::string synth = testing_support::makeTempFolder("pendrel-rewire-synth") + "/Synth";
   fs::copy(PENDREL_FOLDER, synth, fs::copy_options::recursive);
+  ASSERT_EQ(useOwnIpcName({folder, synth}), 4) << "the device's and the host's descriptions, in both copies";
   const std::string work = testing_support::makeTempFolder("pendrel-rewire-two");
   const std::string sockets = "VARNIX_REWIRE_FOLDER=" + testing_support::makeTempFolder("pendrel-rewire-sockets");
   // No session folder and a settings home each: the second start is a program of its own, not a
@@ -452,9 +486,53 @@ TEST(PendrelProgramTest, TheInstrumentsStateIsKeptFromOneRunToTheNext) {
 #elif defined(PENDREL_JACK)
 // Whether the port plays into the server's first playback port: its client has started (the
 // driver connects its outputs once it runs, after it opened and probed the server).
-bool plays(const std::string& port) {
-  return std::system(("jack_lsp -c '" + port + "' 2>/dev/null | grep -q 'system:playback_1'").c_str()) == 0;
+bool plays(const jack_test::PortWatch& ports, const std::string& port) {
+  return !port.empty() && ports.isConnectedTo(port, "system:playback_1");
 }
+
+// The same asked of a server that the case kills and starts again, which no watching client
+// outlives: a jack_lsp of its own each time (that server runs asynchronously, and a hung answer
+// counts as not yet).
+bool playsOnOwnServer(const std::string& port) {
+  return std::system(("timeout 10 jack_lsp -c '" + port + "' 2>/dev/null | grep -q 'system:playback_1'").c_str()) == 0;
+}
+
+// The programs a case started, killed and reaped when the case ends however it ends (an assertion
+// that returns early included): none is left holding the server for the next case.
+class StartedPrograms {
+ public:
+  StartedPrograms() = default;
+  StartedPrograms(const StartedPrograms&) = delete;
+  StartedPrograms& operator=(const StartedPrograms&) = delete;
+  ~StartedPrograms() {
+    for (const pid_t pid : pids) {
+      if (pid <= 0 || ::waitpid(pid, nullptr, WNOHANG) != 0) continue;  // ended and reaped, or not ours
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t add(pid_t pid) {
+    pids.push_back(pid);
+    return pid;
+  }
+
+ private:
+  std::vector<pid_t> pids;
+};
+
+// The seconds left of a case's budget for its waits: a cap that only ends a hung run, set inside
+// ctest's timeout of a case so that a hang is reported with what was seen, not cut off unsaid.
+class Budget {
+ public:
+  explicit Budget(int seconds) : end(std::chrono::steady_clock::now() + std::chrono::seconds(seconds)) {}
+  int left() const {
+    const auto rest = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
+    return std::max(1, static_cast<int>(rest.count()));
+  }
+
+ private:
+  std::chrono::steady_clock::time_point end;
+};
 
 // How jack_midiseq's port reaches Pendrel: chosen and running before Pendrel starts, chosen and
 // started once Pendrel runs (the stored choice is connected when the source appears), or with no
@@ -484,36 +562,59 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   const std::string folder = copyFolder("pendrel-jack");
   const std::string work = testing_support::makeTempFolder("pendrel-jack-work");
   const std::string rec = work + "/rec.wav";
+  jack_test::PortWatch ports;
+  REQUIRE_JACK_SERVER(ports.isOpen());
+  // The waits together; the recording, the quit and the sequencer's end have caps of their own.
+  const Budget budget(60);
+  StartedPrograms started;
+  // A sequencer of this case's own name, so that one left over from elsewhere is not taken for it;
   // A3 for half a second of every second, into the port the program is told to take its MIDI from.
-  auto startSource = [] { return jack_test::spawnQuiet({"jack_midiseq", "seq", "48000", "0", "57", "24000"}); };
+  const std::string source = "seq" + std::to_string(::getpid());
+  const std::string sourcePort = source + ":out";
+  auto startSource = [&] { return started.add(jack_test::spawnQuiet({"jack_midiseq", source, "48000", "0", "57", "24000"})); };
   pid_t sequencer = sourceLater ? 0 : startSource();
-  const char* choice = road == SourceRoad::kPatchedIn ? "PendrelMidi/MIDI Port=" : "PendrelMidi/MIDI Port=I|JACK MIDI|seq:out";
-  const pid_t pid = sequencer >= 0 ? spawnPendrel(folder, work + "/home", {"--headless", "--set", choice}, work + "/log") : -1;
+  const bool sourceFirst =
+      sourceLater || (sequencer > 0 && waitUntil([&] { return ports.hasPort(sourcePort); }, budget.left()));
+  const std::string choice =
+      road == SourceRoad::kPatchedIn ? "PendrelMidi/MIDI Port=" : "PendrelMidi/MIDI Port=I|JACK MIDI|" + sourcePort;
+  // Pendrel's ports are the ones that appear after its start: a Pendrel left over from elsewhere
+  // holds the plain names.
+  const std::set<std::string> before = ports.ports("^Pendrel");
+  const pid_t pid = sequencer >= 0 && sourceFirst
+                        ? started.add(spawnPendrel(folder, work + "/home", {"--headless", "--set", choice}, work + "/log"))
+                        : -1;
   // The recording starts once the program plays into the server and the sequencer's port is
-  // connected (a cold start on a busy machine can take seconds; the caps only end a hung run). It
-  // lasts four of the sequencer's loops, so that at least two whole notes lie inside it.
-  const bool playing = pid > 0 && waitUntil([] { return plays("Pendrel:out_1"); });
+  // connected (a cold start on a busy machine can take seconds). It lasts four of the sequencer's
+  // loops, so that at least two whole notes lie inside it.
+  std::string output;
+  const bool playing = pid > 0 && waitUntil([&] {
+                         output = ports.newPort("^Pendrel[^:]*:out_1$", before);
+                         return plays(ports, output);
+                       }, budget.left());
   if (playing && sourceLater) sequencer = startSource();
   const bool patched = road != SourceRoad::kPatchedIn ||
-                       (playing && sequencer > 0 && waitUntil([] {
-                          return std::system("jack_connect seq:out 'Pendrel MIDI:midi_in' > /dev/null 2>&1") == 0;
-                        }));
+                       (playing && sequencer > 0 && waitUntil([&] {
+                          const std::string input = ports.newPort("^Pendrel MIDI[^:]*:midi_in$", before);
+                          return !input.empty() && ports.hasPort(sourcePort) && ports.connect(sourcePort, input);
+                        }, budget.left()));
   const bool connected = patched && playing && sequencer > 0 &&
-                         waitUntil([] { return std::system("jack_lsp -c seq:out 2>/dev/null | grep -q '^ '") == 0; });
+                         waitUntil([&] { return ports.isConnected(sourcePort); }, budget.left());
+  const std::string pair = "'" + output + "' '" + output.substr(0, output.size() - 1) + "2'";
   const bool recorded =
-      connected && std::system(("jack_rec -f " + rec + " -d 4 Pendrel:out_1 Pendrel:out_2 > " + work + "/rec.log 2>&1").c_str()) == 0;
+      connected && std::system(("timeout 30 jack_rec -f " + rec + " -d 4 " + pair + " > " + work + "/rec.log 2>&1").c_str()) == 0;
   // What the test needs is recorded: the program ends through its normal quit, which stores its settings.
   if (pid > 0) ::kill(pid, SIGTERM);
-  const int status = pid > 0 ? waitExit(pid) : -1;
+  const int status = pid > 0 ? waitExit(pid, 20) : -1;
   if (sequencer > 0) {
     ::kill(sequencer, SIGTERM);
-    ::waitpid(sequencer, nullptr, 0);
+    waitExit(sequencer, 10);
   }
   const std::string errors = slurp(work + "/log.out") + slurp(work + "/log.err");
   const char* noSource = "jack_midiseq did not start (tools/bootstrap installs the JACK example clients)";
   ASSERT_TRUE(sourceLater || sequencer > 0) << noSource;
+  ASSERT_TRUE(sourceFirst) << "jack_midiseq's port " << sourcePort << " did not appear";
   ASSERT_GT(pid, 0) << "Pendrel did not start";
-  ASSERT_TRUE(playing) << "Pendrel never played into the server: " << errors;
+  ASSERT_TRUE(playing) << "Pendrel never played into the server (its output: '" << output << "'): " << errors;
   ASSERT_GT(sequencer, 0) << noSource;
   ASSERT_TRUE(patched) << "no port 'Pendrel MIDI:midi_in' to patch the sequencer into: " << errors;
   ASSERT_TRUE(connected) << "Pendrel never took the sequencer's port: " << errors;
@@ -546,7 +647,7 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   }
   EXPECT_GE(measured, 2) << errors;
   // The source is still the stored choice, and a patch from outside is none.
-  EXPECT_EQ(slurp(work + "/home/Pendrel/Defaults.xml").find("I|JACK MIDI|seq:out") != std::string::npos,
+  EXPECT_EQ(slurp(work + "/home/Pendrel/Defaults.xml").find("I|JACK MIDI|" + sourcePort) != std::string::npos,
             road != SourceRoad::kPatchedIn);
 }
 
@@ -565,7 +666,7 @@ pid_t startRecorder(const std::string& port, int seconds, const std::string& wor
 
 Recording takeRecording(pid_t recorder, const std::string& work) {
   Recording taken;
-  const int status = recorder > 0 ? waitExit(recorder) : -1;
+  const int status = recorder > 0 ? waitExit(recorder, 60) : -1;
   taken.said = describe(status) + ": " + slurp(work + "/rec.out") + slurp(work + "/rec.err");
   if (status != 0) return taken;
   const std::string out = slurp(work + "/rec.out");
@@ -622,7 +723,7 @@ TEST(PendrelProgramJackTest, AMidiFileGivenAtTheStartIsHeardFromItsFirstNote) {
   ASSERT_GT(pid, 0);
   const Recording recording = takeRecording(recorder, work);
   ::kill(pid, SIGTERM);
-  const int status = waitExit(pid);
+  const int status = waitExit(pid, 20);
   const std::string errors = slurp(work + "/log.err");
   ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
   const size_t onset = onsetOf(recording.samples);
@@ -648,23 +749,29 @@ TEST(PendrelProgramJackTest, StartedByARelativePathItPlaysJackMidiseqAndTellsHow
   ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
   const std::string folder = copyFolder("pendrel-jack-soon");
   const std::string work = testing_support::makeTempFolder("pendrel-jack-soon-work");
-  const pid_t sequencer = jack_test::spawnQuiet({"jack_midiseq", "seq", "48000", "0", "57", "24000"});
+  jack_test::PortWatch ports;
+  REQUIRE_JACK_SERVER(ports.isOpen());
+  StartedPrograms programs;
+  // A sequencer of this case's own name: one left over from elsewhere is not taken for it.
+  const std::string source = "seq" + std::to_string(::getpid());
+  const pid_t sequencer = programs.add(jack_test::spawnQuiet({"jack_midiseq", source, "48000", "0", "57", "24000"}));
   ASSERT_GT(sequencer, 0) << "jack_midiseq did not start (tools/bootstrap installs the JACK example clients)";
-  const bool listed = jack_test::waitFor([] { return std::system("jack_lsp seq:out > /dev/null 2>&1") == 0; });
+  const bool listed = waitUntil([&] { return ports.hasPort(source + ":out"); });
   const pid_t recorder = startRecorder("Pendrel:out_1", 3, work);
   ASSERT_GT(recorder, 0);
   const std::string parent = fs::path(folder).parent_path().string();
   const double started = monotonicMs();
   const pid_t pid = host_test::spawnProgram(
       {"/bin/sh", "-c",
-       "cd '" + parent + "' && exec pendrel/Pendrel --headless --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' --quit-after 120"},
+       "cd '" + parent + "' && exec pendrel/Pendrel --headless --set 'PendrelMidi/MIDI Port=I|JACK MIDI|" + source +
+           ":out' --quit-after 120"},
       {"VARNIX_HOME=" + work + "/home"}, work + "/log");
   ASSERT_GT(pid, 0);
   const Recording recording = takeRecording(recorder, work);
   ::kill(pid, SIGTERM);
-  const int status = waitExit(pid);
+  const int status = waitExit(pid, 20);
   ::kill(sequencer, SIGTERM);
-  ::waitpid(sequencer, nullptr, 0);
+  waitExit(sequencer, 10);
   const std::string errors = slurp(work + "/log.err");
   ASSERT_TRUE(listed);
   ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
@@ -697,7 +804,8 @@ TEST_P(PendrelStartUpInputTest, ANoteSentAsSoonAsThePortIsThereIsHeard) {
   if (!chosen) send.push_back("Pendrel MIDI:midi_in");
   const pid_t sender = host_test::spawnProgram(send, {}, work + "/sender");
   ASSERT_GT(sender, 0);
-  const bool listed = jack_test::waitFor([] { return std::system("jack_lsp early:out > /dev/null 2>&1") == 0; });
+  jack_test::PortWatch ports;
+  const bool listed = ports.isOpen() && waitUntil([&] { return ports.hasPort("early:out"); });
   const pid_t pid = spawnPendrel(folder, work + "/home",
                                  {"--headless", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
                                   "--set", chosen ? "PendrelMidi/MIDI Port=I|JACK MIDI|early:out" : "PendrelMidi/MIDI Port=",
@@ -706,8 +814,8 @@ TEST_P(PendrelStartUpInputTest, ANoteSentAsSoonAsThePortIsThereIsHeard) {
   ASSERT_GT(pid, 0);
   const Recording recording = takeRecording(recorder, work);
   ::kill(pid, SIGTERM);
-  const int sent = waitExit(sender);
-  const int status = waitExit(pid);
+  const int sent = waitExit(sender, 20);
+  const int status = waitExit(pid, 20);
   const std::string errors = slurp(work + "/log.err");
   ASSERT_TRUE(listed) << slurp(work + "/sender.err");
   ASSERT_EQ(sent, 0) << describe(sent) << ": " << slurp(work + "/sender.err");
@@ -774,11 +882,11 @@ TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterIt
                                  work + "/log");
   ASSERT_GT(pid, 0);
   const std::string told = "alert: Failed to open ASIO Device \"JACK\"! The JACK server is not running.";
-  const bool ported = waitUntil([] { return plays("Pendrel:out_1"); });
+  const bool ported = waitUntil([] { return playsOnOwnServer("Pendrel:out_1"); });
   server.kill(SIGKILL);
   const bool toldOnce = waitUntil([&] { return countOf(slurp(work + "/log.err"), told) == 1; });
   const bool restarted = server.start();
-  const bool reconnected = restarted && waitUntil([] { return plays("Pendrel:out_1"); });
+  const bool reconnected = restarted && waitUntil([] { return playsOnOwnServer("Pendrel:out_1"); });
   // Stopped this time, not killed: the server started again under its name took back the entry
   // the kill left in the machine's JACK registry, and this stop frees it.
   server.kill(SIGTERM);
