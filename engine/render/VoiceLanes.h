@@ -64,9 +64,11 @@ struct LaneVoice {
   int32_t tap = 0;
 
   // ---- Calls that hold their gains: the lanes add each voice's frames to its buses ----
-  // On a voice's first lane: its amplitude envelope row, the held level of each side, its two
-  // buses and its peak so far (and after the call).
+  // On a voice's first lane: its amplitude envelope row (null while the envelope holds
+  // `envelopeLevel` all call), the held level of each side, its two buses and its peak so far
+  // (and after the call).
   const float* envelope = nullptr;
+  float envelopeLevel = 0.0f;
   float gain[2] = {};
   float* bus[2] = {};
   float peak = 0.0f;

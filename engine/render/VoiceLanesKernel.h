@@ -154,12 +154,23 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   const LaneVoice* voice[kMaxVoices];
   V top[kMaxVoices];
   bool shared = true;
+  voice[0] = &call.lane[first];
   for (int32_t v = 0; v < voices; ++v) {
     voice[v] = &call.lane[first + v * Channels];
     top[v] = Ops::set1(voice[v]->peak);
     shared = shared && voice[v]->bus[0] == voice[0]->bus[0] && voice[v]->bus[1] == voice[0]->bus[1];
   }
   shared = shared && voice[0]->bus[0] != voice[0]->bus[1];
+  // A voice whose envelope holds its level reads it from W copies, at the same place each
+  // frame: the product with the gain is the one the row would give.
+  alignas(32) float heldLevel[kMaxVoices][W];
+  const float* envelope[kMaxVoices];
+  int32_t envelopeStride[kMaxVoices];
+  for (int32_t v = 0; v < voices; ++v) {
+    envelopeStride[v] = voice[v]->envelope ? 1 : 0;
+    for (float& x : heldLevel[v]) x = voice[v]->envelopeLevel;
+    envelope[v] = voice[v]->envelope ? voice[v]->envelope : heldLevel[v];
+  }
   alignas(32) float outs[Groups][W * W];
   float* const bus0 = voice[0]->bus[0];
   float* const bus1 = voice[0]->bus[1];
@@ -179,7 +190,7 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
         }
         const int32_t v = lane / Channels;
         const LaneVoice& l = *voice[v];
-        const V env = Ops::loadu(l.envelope + i0);
+        const V env = Ops::loadu(envelope[v] + i0 * envelopeStride[v]);
         const V oL = Ops::mul(Channels == 2 ? left : column, Ops::mul(Ops::set1(l.gain[0]), env));
         const V oR = Ops::mul(column, Ops::mul(Ops::set1(l.gain[1]), env));
         // max(o, top) is "o > top ? o : top", the kernel's test, lane by lane.
@@ -214,7 +225,7 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
     for (int32_t v = 0; v < voices; ++v) {
       const LaneVoice& l = *voice[v];
       const int32_t lane = v * Channels;
-      const float e = l.envelope[i];
+      const float e = envelope[v][i * envelopeStride[v]];
       const float yL = outs[lane / W][u * W + lane % W];
       const float yR = outs[(lane + Channels - 1) / W][u * W + (lane + Channels - 1) % W];
       const float oL = yL * (l.gain[0] * e), oR = yR * (l.gain[1] * e);
