@@ -1,8 +1,8 @@
 // The steady calls' lane loop where the processor has AVX-512: the AVX2 loop with the reading's
 // double arithmetic eight lanes a register and 32 vector registers, so the two vectors of lanes
-// a frame keep their filter state in registers. This file alone is built with -mavx512f and
-// -mavx512vl (without contracted multiply-adds, as the rest); modulated calls take the AVX2
-// loop.
+// a frame keep their filter state in registers; modulated calls run their double steps eight
+// lanes a register too. This file alone is built with -mavx512f and -mavx512vl (without
+// contracted multiply-adds, as the rest).
 #include "engine/render/VoiceLanesAvx2Ops.h"
 
 // g++ 12's AVX-512 headers start the unmasked forms from an undefined register and then warn
@@ -22,8 +22,32 @@ struct Avx512Ops : Avx2Ops {
     _mm256_store_si256(reinterpret_cast<__m256i*>(k), f);
     kf = _mm256_cvtepi32_ps(f);
   }
-  // Eight lanes in double.
+  // Eight lanes in double, and back (each rounded once to float): the lane loop's double
+  // steps run once on all eight (inDouble), with the operations below beside the halves' own.
+  static constexpr bool kOneDoubleRegister = true;
   [[gnu::always_inline]] static __m512d wide(V x) noexcept { return _mm512_cvtps_pd(x); }
+  [[gnu::always_inline]] static V narrow(__m512d x) noexcept { return _mm512_cvtpd_ps(x); }
+  // A double constant as either width.
+  struct Splat {
+    double x;
+    operator __m256d() const noexcept { return _mm256_set1_pd(x); }
+    operator __m512d() const noexcept { return _mm512_set1_pd(x); }
+  };
+  static Splat dset1(double x) noexcept { return {x}; }
+  using Avx2Ops::dadd;
+  using Avx2Ops::dequal;
+  using Avx2Ops::dgreater;
+  using Avx2Ops::dless;
+  using Avx2Ops::dmul;
+  using Avx2Ops::dselect;
+  using Avx2Ops::dsub;
+  static __m512d dadd(__m512d a, __m512d b) noexcept { return _mm512_add_pd(a, b); }
+  static __m512d dsub(__m512d a, __m512d b) noexcept { return _mm512_sub_pd(a, b); }
+  static __m512d dmul(__m512d a, __m512d b) noexcept { return _mm512_mul_pd(a, b); }
+  static __mmask8 dgreater(__m512d a, __m512d b) noexcept { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+  static __mmask8 dless(__m512d a, __m512d b) noexcept { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+  static __mmask8 dequal(__m512d a, __m512d b) noexcept { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+  static __m512d dselect(__mmask8 m, __m512d a, __m512d b) noexcept { return _mm512_mask_blend_pd(m, b, a); }
   // interpolate3 of Avx2Ops with all eight lanes in one register of doubles.
   [[gnu::always_inline]] static V interpolate3(V q0, V q1, V q2, V d, V ad) noexcept {
     const V a = _mm256_mul_ps(_mm256_sub_ps(d, _mm256_set1_ps(1.0f)), _mm256_set1_ps(0.5f));
@@ -37,9 +61,6 @@ struct Avx512Ops : Avx2Ops {
 
 }  // namespace
 
-void runLanesAvx512(LaneCall& call) noexcept {
-  if (call.modulated) runLanesAvx2(call);
-  else runSteadyLanes<Avx512Ops>(call);
-}
+void runLanesAvx512(LaneCall& call) noexcept { runLanes<Avx512Ops>(call); }
 
 }  // namespace render

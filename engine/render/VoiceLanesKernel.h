@@ -244,10 +244,12 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   if constexpr (Groups == 2) b.finish(chunkB);
 }
 
-// Ops' double halves: f on each half of the arguments, the two results rounded once to float.
+// Ops' double halves: f on each half of the arguments, the two results rounded once to float;
+// or, where one register holds every lane in double, f once on the whole.
 template <class Ops, class F, class... A>
 [[gnu::always_inline]] inline typename Ops::V inDouble(F f, A... a) noexcept {
-  return Ops::join(f(Ops::lo(a)...), f(Ops::hi(a)...));
+  if constexpr (requires { Ops::kOneDoubleRegister; }) return Ops::narrow(f(Ops::wide(a)...));
+  else return Ops::join(f(Ops::lo(a)...), f(Ops::hi(a)...));
 }
 
 // The kernel's row value (2a - 1) s, and a later row's sum into its destination.
