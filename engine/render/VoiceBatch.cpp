@@ -181,8 +181,9 @@ int32_t meterAfter(int32_t m, int32_t frames) noexcept {
 
 void refillLane(void* context, int32_t lane) noexcept {
   SamplerEngine& e = *static_cast<SamplerEngine*>(context);
+  // One or two channels: a two-channel voice's lanes are 2v and 2v + 1.
   const int32_t channels = e.held.voice[0]->channelCount;
-  refill(*e.held.voice[lane / channels], channels, e.guardFrames);
+  refill(*e.held.voice[lane >> (channels - 1)], channels, e.guardFrames);
 }
 
 // The call by the kernel, its set-up already made (a voice whose gains or filter move).
