@@ -126,7 +126,8 @@ struct LaneCall {
 };
 
 // Four lanes at a time (the baseline; the reference of the side-by-side path) and eight; with
-// AVX-512, steady calls eight lanes with the reading in wider registers.
+// AVX-512, eight lanes with the double steps in wider registers, and modulated calls of more
+// than eight lanes sixteen a register.
 void runLanesSse2(LaneCall& call) noexcept;
 void runLanesAvx2(LaneCall& call) noexcept;
 void runLanesAvx512(LaneCall& call) noexcept;

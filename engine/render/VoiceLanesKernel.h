@@ -494,8 +494,14 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
   const V isHigh = gather([](const LaneVoice& l) { return laneMask(l.tap == 1); });
   const V isBand = gather([](const LaneVoice& l) { return laneMask(l.tap == 2); });
   const V isNotch = gather([](const LaneVoice& l) { return laneMask(l.tap == 3); });
-  V s[6];
-  for (int32_t k = 0; k < 6; ++k) s[k] = gather([k](const LaneVoice& l) { return l.state[k]; });
+  // The filter's state as six variables (an array would live in memory: a store and a load
+  // on each stage's own recursion every frame).
+  V s0 = gather([](const LaneVoice& l) { return l.state[0]; });
+  V s1 = gather([](const LaneVoice& l) { return l.state[1]; });
+  V s2 = gather([](const LaneVoice& l) { return l.state[2]; });
+  V s3 = gather([](const LaneVoice& l) { return l.state[3]; });
+  V s4 = gather([](const LaneVoice& l) { return l.state[4]; });
+  V s5 = gather([](const LaneVoice& l) { return l.state[5]; });
   V slot[kSlots];
   for (int32_t k = 0; k < kSlots; ++k) slot[k] = gather([k](const LaneVoice& l) { return l.slot[k]; });
   V level[Sides], gain[Sides], panSign[Sides];
@@ -686,26 +692,26 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
       V y = x;
       if constexpr (Filter == LaneFilter::kLadder) {
         // K, p, g; the last input, the four stages and the feedback.
-        const V u0 = Ops::sub(x, Ops::mul(c0, s[5]));
-        const V y1 = Ops::add(Ops::mul(c2, Ops::add(u0, Ops::mul(tenths, s[0]))), Ops::mul(c1, s[1]));
-        const V y2 = Ops::add(Ops::mul(c2, Ops::add(y1, Ops::mul(tenths, s[1]))), Ops::mul(c1, s[2]));
-        const V y3 = Ops::add(Ops::mul(c2, Ops::add(y2, Ops::mul(tenths, s[2]))), Ops::mul(c1, s[3]));
-        const V f = s[4];
-        const V y4 = Ops::add(Ops::mul(c2, Ops::add(y3, Ops::mul(tenths, s[3]))), Ops::mul(c1, s[4]));
-        s[0] = u0;
-        s[1] = y1;
-        s[2] = y2;
-        s[3] = y3;
-        s[4] = y4;
+        const V u0 = Ops::sub(x, Ops::mul(c0, s5));
+        const V y1 = Ops::add(Ops::mul(c2, Ops::add(u0, Ops::mul(tenths, s0))), Ops::mul(c1, s1));
+        const V y2 = Ops::add(Ops::mul(c2, Ops::add(y1, Ops::mul(tenths, s1))), Ops::mul(c1, s2));
+        const V y3 = Ops::add(Ops::mul(c2, Ops::add(y2, Ops::mul(tenths, s2))), Ops::mul(c1, s3));
+        const V f = s4;
+        const V y4 = Ops::add(Ops::mul(c2, Ops::add(y3, Ops::mul(tenths, s3))), Ops::mul(c1, s4));
+        s0 = u0;
+        s1 = y1;
+        s2 = y2;
+        s3 = y3;
+        s4 = y4;
         // max(-1, min(1, f)) in this operand order keeps a NaN as the scalar branches do.
-        s[5] = Ops::max(minusOne, Ops::min(one, f));
+        s5 = Ops::max(minusOne, Ops::min(one, f));
         y = y4;
       } else if constexpr (Filter == LaneFilter::kStateVariable) {
-        s[0] = Ops::sub(x, s[2]);
-        s[1] = Ops::sub(Ops::mul(c1, s[0]), s[3]);
-        s[2] = Ops::add(s[2], Ops::mul(c0, s[1]));
-        s[3] = Ops::add(s[3], Ops::mul(c0, s[2]));
-        y = Ops::select(isHigh, s[1], Ops::select(isBand, s[2], Ops::select(isNotch, s[0], s[3])));
+        s0 = Ops::sub(x, s2);
+        s1 = Ops::sub(Ops::mul(c1, s0), s3);
+        s2 = Ops::add(s2, Ops::mul(c0, s1));
+        s3 = Ops::add(s3, Ops::mul(c0, s2));
+        y = Ops::select(isHigh, s1, Ops::select(isBand, s2, Ops::select(isNotch, s0, s3)));
       }
       // The row source: a stereo voice's left channel in both its lanes.
       // (Only the last frame's when no row reads it.)
@@ -730,7 +736,12 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
   const auto put = [&](V x, auto set) { chunk.put(x, set); };
   put(p, [](LaneVoice& l, float x) { l.position = x; });
   put(meter, [](LaneVoice& l, float x) { l.meterCounter = x; });
-  for (int32_t q = 0; q < 6; ++q) put(s[q], [q](LaneVoice& l, float x) { l.state[q] = x; });
+  put(s0, [](LaneVoice& l, float x) { l.state[0] = x; });
+  put(s1, [](LaneVoice& l, float x) { l.state[1] = x; });
+  put(s2, [](LaneVoice& l, float x) { l.state[2] = x; });
+  put(s3, [](LaneVoice& l, float x) { l.state[3] = x; });
+  put(s4, [](LaneVoice& l, float x) { l.state[4] = x; });
+  put(s5, [](LaneVoice& l, float x) { l.state[5] = x; });
   for (int32_t q = 0; q < kSlots; ++q) put(slot[q], [q](LaneVoice& l, float x) { l.slot[q] = x; });
   for (int32_t side = 0; side < Sides; ++side)
     put(level[side], [side](LaneVoice& l, float x) { l.level[side] = x; });
@@ -779,15 +790,17 @@ void runSteadyLanes(LaneCall& call) noexcept {
 }
 
 template <class Ops>
-void runLanes(LaneCall& call) noexcept {
-  if (call.modulated) {
-    switch (call.filter) {
-      case LaneFilter::kStateVariable: runModulatedOf<Ops, LaneFilter::kStateVariable>(call); break;
-      default: runModulatedOf<Ops, LaneFilter::kLadder>(call); break;
-    }
-    return;
+void runModulatedLanes(LaneCall& call) noexcept {
+  switch (call.filter) {
+    case LaneFilter::kStateVariable: runModulatedOf<Ops, LaneFilter::kStateVariable>(call); break;
+    default: runModulatedOf<Ops, LaneFilter::kLadder>(call); break;
   }
-  runSteadyLanes<Ops>(call);
+}
+
+template <class Ops>
+void runLanes(LaneCall& call) noexcept {
+  if (call.modulated) runModulatedLanes<Ops>(call);
+  else runSteadyLanes<Ops>(call);
 }
 
 }  // namespace
