@@ -183,7 +183,10 @@ inline float driveSample(float x, const CallState& cs, float& accumulator) noexc
 inline void refill(SamplerVoice& v, int32_t channels, int32_t guard) noexcept {
   constexpr int32_t unit = SamplerVoice::kBlockFrames;
   v.streamFrame += unit;
-  std::memmove(v.sampleBuffer, v.sampleBuffer + unit * channels, sizeof(float) * size_t(guard) * size_t(channels));
+  // A few floats, a unit apart (never overlapping): a call to the library's copy would cost
+  // more than the copy.
+  float* const window = v.sampleBuffer;
+  for (int32_t i = 0, n = guard * channels; i < n; ++i) window[i] = window[unit * channels + i];
   v.readStream(v.sampleBuffer + guard * channels, v.streamFrame, unit);
 }
 

@@ -181,8 +181,9 @@ int32_t meterAfter(int32_t m, int32_t frames) noexcept {
 
 void refillLane(void* context, int32_t lane) noexcept {
   SamplerEngine& e = *static_cast<SamplerEngine*>(context);
+  // One or two channels: a two-channel voice's lanes are 2v and 2v + 1.
   const int32_t channels = e.held.voice[0]->channelCount;
-  refill(*e.held.voice[lane / channels], channels, e.guardFrames);
+  refill(*e.held.voice[lane >> (channels - 1)], channels, e.guardFrames);
 }
 
 // The call by the kernel, its set-up already made (a voice whose gains or filter move).
@@ -201,7 +202,10 @@ void holdAs(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
   float* ampRow = h.rows + size_t(lane) * size_t(e.blockSize);
   const bool stereo = v.channelCount == 2;
   using T = Lanes<S>;
-  const CallRows rows{ampRow};
+  // The lanes read a held envelope level themselves (renderHeldAs asks for it again: nothing
+  // between the hold and the lanes moves the envelope).
+  CallRows rows{ampRow};
+  rows.holdLevels = true;
   const CallState cs = stereo ? setUpCall<typename T::template Policy<Layout::Stereo>>(v, frames, false, rows)
                               : setUpCall<typename T::template Policy<Layout::Mono>>(v, frames, false, rows);
   // What the set-up decides: levels at their targets, and coefficients the call cannot move.
@@ -247,8 +251,7 @@ void fillLanes(SamplerVoice& v, LaneVoice* lanes, int32_t channels) noexcept {
 
 // What the kernel's frames leave in a held voice besides its position, levels and peak.
 template <int32_t S>
-void finishLanes(SamplerVoice& v, const LaneVoice* lanes, int32_t channels, int32_t frames,
-                 const float* amp) noexcept {
+void finishLanes(SamplerVoice& v, const LaneVoice* lanes, int32_t channels, int32_t frames) noexcept {
   using T = Lanes<S>;
   using P = typename T::template Policy<Layout::Mono>;
   if constexpr (T::filter == Filter::MultiMode) {
@@ -260,7 +263,7 @@ void finishLanes(SamplerVoice& v, const LaneVoice* lanes, int32_t channels, int3
     v.meterCounter = meterAfter(v.meterCounter, frames);
   }
   // Raw voices keep the envelope to themselves; the left channel is the row source.
-  if constexpr (!P::raw) v.ampEnvelopeValue = amp[frames - 1];
+  if constexpr (!P::raw) v.ampEnvelopeValue = lanes[0].envelope ? lanes[0].envelope[frames - 1] : lanes[0].envelopeLevel;
   if constexpr (P::sampleOut) v.sampleOut = lanes[0].last;
   if constexpr (P::rows) v.pitchModulation = v.levelModulation = v.levelModulation2 = 0.0f;
   if constexpr (P::oneRow) oneRowStep(v);
@@ -287,6 +290,7 @@ void renderHeldAs(SamplerEngine& e) noexcept {
     fillLanes<S>(v, &l, channels);
     callTargets<S>(v, l.gain[0], l.gain[1]);
     l.envelope = h.amp[j];
+    if (!l.envelope) v.ampEnvelope.holdsLevel(l.envelopeLevel);
     l.bus[0] = h.buses[j][0];
     l.bus[1] = h.buses[j][1];
     l.peak = static_cast<float>(v.level);
@@ -298,7 +302,7 @@ void renderHeldAs(SamplerEngine& e) noexcept {
     SamplerVoice& v = *h.voice[j];
     const LaneVoice& l = call.lane[j * channels];
     v.readPosition = l.position;
-    finishLanes<S>(v, &l, channels, frames, h.amp[j]);
+    finishLanes<S>(v, &l, channels, frames);
     v.levelLeft = l.gain[0];
     v.levelRight = l.gain[1];
     v.level = l.peak;

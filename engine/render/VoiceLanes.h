@@ -64,9 +64,11 @@ struct LaneVoice {
   int32_t tap = 0;
 
   // ---- Calls that hold their gains: the lanes add each voice's frames to its buses ----
-  // On a voice's first lane: its amplitude envelope row, the held level of each side, its two
-  // buses and its peak so far (and after the call).
+  // On a voice's first lane: its amplitude envelope row (null while the envelope holds
+  // `envelopeLevel` all call), the held level of each side, its two buses and its peak so far
+  // (and after the call).
   const float* envelope = nullptr;
+  float envelopeLevel = 0.0f;
   float gain[2] = {};
   float* bus[2] = {};
   float peak = 0.0f;
@@ -124,7 +126,8 @@ struct LaneCall {
 };
 
 // Four lanes at a time (the baseline; the reference of the side-by-side path) and eight; with
-// AVX-512, steady calls eight lanes with the reading in wider registers.
+// AVX-512, eight lanes with the double steps in wider registers, and modulated calls of more
+// than eight lanes sixteen a register.
 void runLanesSse2(LaneCall& call) noexcept;
 void runLanesAvx2(LaneCall& call) noexcept;
 void runLanesAvx512(LaneCall& call) noexcept;

@@ -154,12 +154,23 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   const LaneVoice* voice[kMaxVoices];
   V top[kMaxVoices];
   bool shared = true;
+  voice[0] = &call.lane[first];
   for (int32_t v = 0; v < voices; ++v) {
     voice[v] = &call.lane[first + v * Channels];
     top[v] = Ops::set1(voice[v]->peak);
     shared = shared && voice[v]->bus[0] == voice[0]->bus[0] && voice[v]->bus[1] == voice[0]->bus[1];
   }
   shared = shared && voice[0]->bus[0] != voice[0]->bus[1];
+  // A voice whose envelope holds its level reads it from W copies, at the same place each
+  // frame: the product with the gain is the one the row would give.
+  alignas(32) float heldLevel[kMaxVoices][W];
+  const float* envelope[kMaxVoices];
+  int32_t envelopeStride[kMaxVoices];
+  for (int32_t v = 0; v < voices; ++v) {
+    envelopeStride[v] = voice[v]->envelope ? 1 : 0;
+    for (float& x : heldLevel[v]) x = voice[v]->envelopeLevel;
+    envelope[v] = voice[v]->envelope ? voice[v]->envelope : heldLevel[v];
+  }
   alignas(32) float outs[Groups][W * W];
   float* const bus0 = voice[0]->bus[0];
   float* const bus1 = voice[0]->bus[1];
@@ -179,7 +190,7 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
         }
         const int32_t v = lane / Channels;
         const LaneVoice& l = *voice[v];
-        const V env = Ops::loadu(l.envelope + i0);
+        const V env = Ops::loadu(envelope[v] + i0 * envelopeStride[v]);
         const V oL = Ops::mul(Channels == 2 ? left : column, Ops::mul(Ops::set1(l.gain[0]), env));
         const V oR = Ops::mul(column, Ops::mul(Ops::set1(l.gain[1]), env));
         // max(o, top) is "o > top ? o : top", the kernel's test, lane by lane.
@@ -214,7 +225,7 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
     for (int32_t v = 0; v < voices; ++v) {
       const LaneVoice& l = *voice[v];
       const int32_t lane = v * Channels;
-      const float e = l.envelope[i];
+      const float e = envelope[v][i * envelopeStride[v]];
       const float yL = outs[lane / W][u * W + lane % W];
       const float yR = outs[(lane + Channels - 1) / W][u * W + (lane + Channels - 1) % W];
       const float oL = yL * (l.gain[0] * e), oR = yR * (l.gain[1] * e);
@@ -233,10 +244,12 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   if constexpr (Groups == 2) b.finish(chunkB);
 }
 
-// Ops' double halves: f on each half of the arguments, the two results rounded once to float.
+// Ops' double halves: f on each half of the arguments, the two results rounded once to float;
+// or, where one register holds every lane in double, f once on the whole.
 template <class Ops, class F, class... A>
 [[gnu::always_inline]] inline typename Ops::V inDouble(F f, A... a) noexcept {
-  return Ops::join(f(Ops::lo(a)...), f(Ops::hi(a)...));
+  if constexpr (requires { Ops::kOneDoubleRegister; }) return Ops::narrow(f(Ops::wide(a)...));
+  else return Ops::join(f(Ops::lo(a)...), f(Ops::hi(a)...));
 }
 
 // The kernel's row value (2a - 1) s, and a later row's sum into its destination.
@@ -481,8 +494,14 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
   const V isHigh = gather([](const LaneVoice& l) { return laneMask(l.tap == 1); });
   const V isBand = gather([](const LaneVoice& l) { return laneMask(l.tap == 2); });
   const V isNotch = gather([](const LaneVoice& l) { return laneMask(l.tap == 3); });
-  V s[6];
-  for (int32_t k = 0; k < 6; ++k) s[k] = gather([k](const LaneVoice& l) { return l.state[k]; });
+  // The filter's state as six variables (an array would live in memory: a store and a load
+  // on each stage's own recursion every frame).
+  V s0 = gather([](const LaneVoice& l) { return l.state[0]; });
+  V s1 = gather([](const LaneVoice& l) { return l.state[1]; });
+  V s2 = gather([](const LaneVoice& l) { return l.state[2]; });
+  V s3 = gather([](const LaneVoice& l) { return l.state[3]; });
+  V s4 = gather([](const LaneVoice& l) { return l.state[4]; });
+  V s5 = gather([](const LaneVoice& l) { return l.state[5]; });
   V slot[kSlots];
   for (int32_t k = 0; k < kSlots; ++k) slot[k] = gather([k](const LaneVoice& l) { return l.slot[k]; });
   V level[Sides], gain[Sides], panSign[Sides];
@@ -673,26 +692,26 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
       V y = x;
       if constexpr (Filter == LaneFilter::kLadder) {
         // K, p, g; the last input, the four stages and the feedback.
-        const V u0 = Ops::sub(x, Ops::mul(c0, s[5]));
-        const V y1 = Ops::add(Ops::mul(c2, Ops::add(u0, Ops::mul(tenths, s[0]))), Ops::mul(c1, s[1]));
-        const V y2 = Ops::add(Ops::mul(c2, Ops::add(y1, Ops::mul(tenths, s[1]))), Ops::mul(c1, s[2]));
-        const V y3 = Ops::add(Ops::mul(c2, Ops::add(y2, Ops::mul(tenths, s[2]))), Ops::mul(c1, s[3]));
-        const V f = s[4];
-        const V y4 = Ops::add(Ops::mul(c2, Ops::add(y3, Ops::mul(tenths, s[3]))), Ops::mul(c1, s[4]));
-        s[0] = u0;
-        s[1] = y1;
-        s[2] = y2;
-        s[3] = y3;
-        s[4] = y4;
+        const V u0 = Ops::sub(x, Ops::mul(c0, s5));
+        const V y1 = Ops::add(Ops::mul(c2, Ops::add(u0, Ops::mul(tenths, s0))), Ops::mul(c1, s1));
+        const V y2 = Ops::add(Ops::mul(c2, Ops::add(y1, Ops::mul(tenths, s1))), Ops::mul(c1, s2));
+        const V y3 = Ops::add(Ops::mul(c2, Ops::add(y2, Ops::mul(tenths, s2))), Ops::mul(c1, s3));
+        const V f = s4;
+        const V y4 = Ops::add(Ops::mul(c2, Ops::add(y3, Ops::mul(tenths, s3))), Ops::mul(c1, s4));
+        s0 = u0;
+        s1 = y1;
+        s2 = y2;
+        s3 = y3;
+        s4 = y4;
         // max(-1, min(1, f)) in this operand order keeps a NaN as the scalar branches do.
-        s[5] = Ops::max(minusOne, Ops::min(one, f));
+        s5 = Ops::max(minusOne, Ops::min(one, f));
         y = y4;
       } else if constexpr (Filter == LaneFilter::kStateVariable) {
-        s[0] = Ops::sub(x, s[2]);
-        s[1] = Ops::sub(Ops::mul(c1, s[0]), s[3]);
-        s[2] = Ops::add(s[2], Ops::mul(c0, s[1]));
-        s[3] = Ops::add(s[3], Ops::mul(c0, s[2]));
-        y = Ops::select(isHigh, s[1], Ops::select(isBand, s[2], Ops::select(isNotch, s[0], s[3])));
+        s0 = Ops::sub(x, s2);
+        s1 = Ops::sub(Ops::mul(c1, s0), s3);
+        s2 = Ops::add(s2, Ops::mul(c0, s1));
+        s3 = Ops::add(s3, Ops::mul(c0, s2));
+        y = Ops::select(isHigh, s1, Ops::select(isBand, s2, Ops::select(isNotch, s0, s3)));
       }
       // The row source: a stereo voice's left channel in both its lanes.
       // (Only the last frame's when no row reads it.)
@@ -717,7 +736,12 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
   const auto put = [&](V x, auto set) { chunk.put(x, set); };
   put(p, [](LaneVoice& l, float x) { l.position = x; });
   put(meter, [](LaneVoice& l, float x) { l.meterCounter = x; });
-  for (int32_t q = 0; q < 6; ++q) put(s[q], [q](LaneVoice& l, float x) { l.state[q] = x; });
+  put(s0, [](LaneVoice& l, float x) { l.state[0] = x; });
+  put(s1, [](LaneVoice& l, float x) { l.state[1] = x; });
+  put(s2, [](LaneVoice& l, float x) { l.state[2] = x; });
+  put(s3, [](LaneVoice& l, float x) { l.state[3] = x; });
+  put(s4, [](LaneVoice& l, float x) { l.state[4] = x; });
+  put(s5, [](LaneVoice& l, float x) { l.state[5] = x; });
   for (int32_t q = 0; q < kSlots; ++q) put(slot[q], [q](LaneVoice& l, float x) { l.slot[q] = x; });
   for (int32_t side = 0; side < Sides; ++side)
     put(level[side], [side](LaneVoice& l, float x) { l.level[side] = x; });
@@ -766,15 +790,17 @@ void runSteadyLanes(LaneCall& call) noexcept {
 }
 
 template <class Ops>
-void runLanes(LaneCall& call) noexcept {
-  if (call.modulated) {
-    switch (call.filter) {
-      case LaneFilter::kStateVariable: runModulatedOf<Ops, LaneFilter::kStateVariable>(call); break;
-      default: runModulatedOf<Ops, LaneFilter::kLadder>(call); break;
-    }
-    return;
+void runModulatedLanes(LaneCall& call) noexcept {
+  switch (call.filter) {
+    case LaneFilter::kStateVariable: runModulatedOf<Ops, LaneFilter::kStateVariable>(call); break;
+    default: runModulatedOf<Ops, LaneFilter::kLadder>(call); break;
   }
-  runSteadyLanes<Ops>(call);
+}
+
+template <class Ops>
+void runLanes(LaneCall& call) noexcept {
+  if (call.modulated) runModulatedLanes<Ops>(call);
+  else runSteadyLanes<Ops>(call);
 }
 
 }  // namespace

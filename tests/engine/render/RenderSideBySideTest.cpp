@@ -228,6 +228,13 @@ void ladderProgramSustained(Zone* z) {
   z->ampEnvelope.setLevel(2, 0.6);
   z->ampEnvelope.update();
 }
+// The default zone with a short amplitude envelope: each voice reaches its sustain at a frame
+// of its own, and from then on the lanes take its one level a call instead of a row.
+void sustained(Zone* z) {
+  z->ampEnvelope.setDuration(1, 0.003);
+  z->ampEnvelope.setLevel(2, 0.6);
+  z->ampEnvelope.update();
+}
 // Rows that move the levels and read the frame's own slots: the last sample on level A, the
 // amplitude envelope on the pan.
 void ladderLevelRows(Zone* z) {
@@ -255,6 +262,7 @@ struct LaneZone {
 
 const LaneZone kLaneZones[] = {
     {"default zone", asMade, RenderTable::kCompactMultiMode, true},
+    {"default zone sustained", sustained, RenderTable::kCompactMultiMode, false},
     {"12dB low", stateVariable<0>, RenderTable::kCompact12dB, true},
     {"12dB high", stateVariable<1>, RenderTable::kCompact12dB, false},
     {"12dB band", stateVariable<2>, RenderTable::kCompact12dB, false},
