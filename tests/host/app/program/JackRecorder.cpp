@@ -60,16 +60,24 @@ int main(int argc, char** argv) {
   jack_set_process_callback(client, &process, &recorder);
   if (jack_activate(client) != 0) return 1;
   const std::string own = std::string(jack_get_client_name(client)) + ":in";
-  // The port is looked for every millisecond in the server's shared graph, and connected once it
-  // is there (a connect request a millisecond would keep a synchronous server's request thread
-  // busy all the while); a program that never makes it ends the wait.
+  // The port is looked for every millisecond in the server's shared graph. A program registers
+  // its ports before it activates, and the server refuses connections to an inactive client's
+  // ports: a connect request every millisecond meanwhile keeps a synchronous server's request
+  // thread busy while the program's own activation waits on it. So the connection is asked for
+  // once the port has one of its own (a program that plays connects its outputs when it
+  // activates), or a quarter of a second after it appeared, and then every 50 ms.
   double connectedAt = 0.0;
+  int sinceSeen = -1;
   for (int i = 0; i < 120000 && !recorder.connected.load(); ++i) {
-    if (jack_port_by_name(client, argv[1]) && jack_connect(client, argv[1], own.c_str()) == 0) {
+    const jack_port_t* target = jack_port_by_name(client, argv[1]);
+    if (target && sinceSeen < 0) sinceSeen = 0;
+    const bool ask = target && (jack_port_connected(target) > 0 || (sinceSeen >= 250 && sinceSeen % 50 == 0));
+    if (ask && jack_connect(client, argv[1], own.c_str()) == 0) {
       connectedAt = nowMs();
       recorder.connected.store(true, std::memory_order_release);
       break;
     }
+    if (sinceSeen >= 0) ++sinceSeen;
     ::usleep(1000);
   }
   if (!recorder.connected.load()) {

@@ -807,7 +807,7 @@ TEST_P(PendrelStartUpInputTest, ANoteSentAsSoonAsThePortIsThereIsHeard) {
   jack_test::PortWatch ports;
   const bool listed = ports.isOpen() && waitUntil([&] { return ports.hasPort("early:out"); });
   const pid_t pid = spawnPendrel(folder, work + "/home",
-                                 {"--headless", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
+                                 {"--headless", "--verbose", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
                                   "--set", chosen ? "PendrelMidi/MIDI Port=I|JACK MIDI|early:out" : "PendrelMidi/MIDI Port=",
                                   "--quit-after", "120"},
                                  work + "/log");
@@ -818,7 +818,7 @@ TEST_P(PendrelStartUpInputTest, ANoteSentAsSoonAsThePortIsThereIsHeard) {
   const int status = waitExit(pid, 20);
   const std::string errors = slurp(work + "/log.err");
   ASSERT_TRUE(listed) << slurp(work + "/sender.err");
-  ASSERT_EQ(sent, 0) << describe(sent) << ": " << slurp(work + "/sender.err");
+  ASSERT_EQ(sent, 0) << describe(sent) << ": " << slurp(work + "/sender.err") << "\nrecorder: " << recording.said << "\nPendrel: " << errors;
   ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
   const size_t onset = onsetOf(recording.samples);
   ASSERT_LT(onset, recording.samples.size()) << "the note was not heard; " << errors;
