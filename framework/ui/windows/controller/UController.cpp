@@ -491,18 +491,27 @@ void UController::serveLentWait(uint32_t budgetMs) {
       {ui::WM_TIMER, ui::WM_TIMER, ui::PM_QS_POSTMESSAGE},
       {ui::WM_USER, 0xFFFF, ui::PM_QS_POSTMESSAGE},
   };
+  const ui::Msg outer = currentMessage;
   const uint32_t start = ui::tickCount();
   for (bool served = true; served && ui::tickCount() - start < budgetMs;) {
     served = false;
     for (const Range& range : kServed) {
       if (!ui::peekMessage(msg, ui::Hwnd(), range.lo, range.hi, ui::PM_REMOVE | range.pm)) continue;
       currentMessage = msg;
-      ui::dispatchMessage(msg);
-      afterDispatch();
+      // The call came through the plug-in's frames: nothing of ours may unwind through them.
+      try {
+        ui::dispatchMessage(msg);
+        afterDispatch();
+      } catch (...) {
+      }
       served = true;
     }
   }
-  deliverPosted();
+  try {
+    deliverPosted();
+  } catch (...) {
+  }
+  currentMessage = outer;
   servingLentWait = false;
 }
 
