@@ -184,7 +184,9 @@ void VstPlug::process(float** inputs, float** outputs, int32_t frames) {
 
 int32_t VstPlug::handleMessage(FMessage& message) {
   if (!message.isMessage("Idle")) return 0;
-  if (needsIdleFlag.load()) dispatch(effIdle);
+  // A plug-in whose own loop lends the host its wait runs its idle itself meanwhile.
+  const bool lent = UController::instance && UController::instance->isServingLentWait();
+  if (needsIdleFlag.load() && !lent) dispatch(effIdle);
   return 1;
 }
 
@@ -309,6 +311,8 @@ intptr_t VstPlugHost::hostCallback(AEffect* effect, int32_t opcode, int32_t inde
   switch (opcode) {
     case audioMasterVersion:
       return 2400;
+    case audioMasterIdle:
+      return idleHandler ? idleHandler(idleContext) : 0;
     case audioMasterWantMidi:
       if (caller) caller->receivesMidiFlag = value != 0;
       return 0;

@@ -123,6 +123,13 @@ class VstPlugHost {
   // The file of the program or bank command in progress, for audioMasterGetChunkFile.
   void setChunkFile(const char* path) { chunkFile = path ? path : ""; }
   bool hostNeedsIdle() const { return needsIdle.load(); }
+  // What audioMasterIdle does: a plug-in that runs a loop of its own (its dialog, its menu) gives
+  // the host its turn; the handler's answer is the call's (0 without one).
+  using IdleHandler = intptr_t (*)(void* context);
+  void setIdleHandler(IdleHandler handler, void* context) {
+    idleHandler = handler;
+    idleContext = context;
+  }
 
   // File commands on a path: -1 when the file cannot be opened, else the reader's or writer's
   // answer. The chunk-file answer holds the path meanwhile.
@@ -151,6 +158,8 @@ class VstPlugHost {
   std::string chunkFile;
   VstPlug* loaded[kMaxPlugs] = {};
   std::atomic<bool> needsIdle{false};
+  IdleHandler idleHandler = nullptr;
+  void* idleContext = nullptr;
   bool slaveMode = false;
   VstTimeInfo timeInfo = programStartTime();
 };

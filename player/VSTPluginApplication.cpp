@@ -8,6 +8,8 @@
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/windows/controller/UController.h"
 #include "framework/ui/windows/controls/UIconCache.h"
+#include "platform/ui/Window.h"
+#include "platform/vst/VstTypes.h"
 #include "plugin/AudioEffect.h"
 
 namespace {
@@ -34,12 +36,18 @@ void endApplication(PluginInstanceList* instances) {
 
 [[maybe_unused]] const bool gInstalled =
     (setPluginApplicationHooks(PluginApplicationHooks{&startApplication, &endApplication}), true);
+
+void lendToTheHost(void* context) {
+  auto* application = static_cast<VSTPluginApplication*>(context);
+  if (application->idleHost() == kVstIdleEndYourLoops) application->endLoopsForTheHost();
+}
 }  // namespace
 
-VSTPluginApplication::VSTPluginApplication(const char* productName)
-    : UPluginApplication(productName) {}
+VSTPluginApplication::VSTPluginApplication(const char* productName) : UPluginApplication(productName) {
+  plat::ui::setLoopLender(&lendToTheHost, this);
+}
 
-VSTPluginApplication::~VSTPluginApplication() = default;
+VSTPluginApplication::~VSTPluginApplication() { plat::ui::setLoopLender(nullptr, nullptr); }
 
 void VSTPluginApplication::startUp() {
   if (!getSkinManager()) {
@@ -54,9 +62,18 @@ void VSTPluginApplication::startUp() {
   UPluginApplication::startUp();
 }
 
-void VSTPluginApplication::idleHost() {
-  if (plugins.count() == 0) return;
-  if (AudioEffect* first = *plugins.at(0)) first->masterIdle();
+intptr_t VSTPluginApplication::idleHost() {
+  if (plugins.count() == 0) return 0;
+  AudioEffect* first = *plugins.at(0);
+  return first ? first->masterIdle() : 0;
+}
+
+void VSTPluginApplication::endLoopsForTheHost() {
+  // The framework's modal loop ends unanswered; the window layer's own loops end at the WM_QUIT,
+  // which in a plug-in quits nothing.
+  UController* controller = getController();
+  if (controller && controller->isModalLoop()) controller->stopModal();
+  plat::ui::postQuitMessage(0);
 }
 
 void VSTPluginApplication::registerPlugin(AudioEffect* plugin) {

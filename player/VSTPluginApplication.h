@@ -24,8 +24,14 @@ class VSTPluginApplication : public UPluginApplication, public PluginInstanceLis
   // The skins manager (the skins beside the library, the instrument's own as the default), then
   // the plug-in application's end of start-up.
   void startUp() override;
-  // The host's idle (audioMasterIdle) through the first registered instance; nothing without one.
-  virtual void idleHost();
+  // The host's idle (audioMasterIdle) through the first registered instance, and the host's
+  // answer; nothing and 0 without one. The library's loops call it while they wait (the window
+  // layer lends it their waits), so that a host on the same thread keeps its queue served.
+  virtual intptr_t idleHost();
+  // What a host that is quitting asks for in its idle answer: the running loops end as Escape
+  // would end them (a dialog unanswered, a menu with no choice), and every new one at its first
+  // wait while the host keeps asking.
+  void endLoopsForTheHost();
   void registerPlugin(AudioEffect* plugin) override;
   void unregisterPlugin(AudioEffect* plugin) override;
 

@@ -198,7 +198,7 @@ int32_t AudioEffect::getMasterVersion() {
 
 int32_t AudioEffect::getCurrentUniqueId() { return static_cast<int32_t>(callHost(audioMasterCurrentId)); }
 
-void AudioEffect::masterIdle() { callHost(audioMasterIdle); }
+intptr_t AudioEffect::masterIdle() { return callHost(audioMasterIdle); }
 
 bool AudioEffect::isInputConnected(int32_t input) {
   return audioMaster && callHost(audioMasterPinConnected, input, 0) == 0;

@@ -55,7 +55,8 @@ class AudioEffect {
 
   virtual int32_t getMasterVersion();
   virtual int32_t getCurrentUniqueId();
-  virtual void masterIdle();
+  // The host's answer (kVstIdleEndYourLoops asks the plug-in to end the loops it runs).
+  virtual intptr_t masterIdle();
 
   virtual void dB2string(float value, char* text, int32_t maxLen);
   virtual void Hz2string(float samples, char* text, int32_t maxLen);

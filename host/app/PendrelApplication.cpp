@@ -175,6 +175,18 @@ void PendrelApplication::endModalLoopsForTheQuit() {
   controller->stopModal();
 }
 
+intptr_t PendrelApplication::serveWhileTheInstrumentWaits(void* context) {
+  auto* application = static_cast<PendrelApplication*>(context);
+  // A plug-in's call from its audio thread gets nothing.
+  if (std::this_thread::get_id() != application->uiThread) return 0;
+  if (UController* controller = application->getController()) controller->serveLentWait();
+  // A quit asked meanwhile (a signal, --quit-after, the ReWire mixer) is the host's normal quit
+  // once the instrument's loops are out of the way.
+  if (!application->endRequested) return 0;
+  plat::sys::sayVerbose("quit", "the instrument runs a loop of its own: it ends for the quit");
+  return kVstIdleEndYourLoops;
+}
+
 void PendrelApplication::stopQuitWatch() {
   if (quitWatchTimer && UController::instance) UController::instance->stopTimer(quitWatchTimer);
   quitWatchTimer = nullptr;
@@ -215,6 +227,8 @@ void PendrelApplication::startUpHost() {
   slaveMode = probeSlaveMode();
   plugHost = createPlugHost();
   plugHost->setSlaveMode(slaveMode);
+  uiThread = std::this_thread::get_id();
+  plugHost->setIdleHandler(&serveWhileTheInstrumentWaits, this);
   {
     UWaitCursor waiting;
     plug = loadPlugin(*plugHost);

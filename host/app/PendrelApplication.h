@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,9 @@ class PendrelApplication : public GApplication {
   CmObject* quitWatch = nullptr;  // counted
   CmObject* quitWatchTimer = nullptr;
   void stopQuitWatch();
+  // audioMasterIdle: the instrument's own loop (its dialog, its menu) lends the host its wait.
+  static intptr_t serveWhileTheInstrumentWaits(void* application);
+  std::thread::id uiThread;
 
  public:
   // The MIDI ports that came since the last look are listed, and the stored input is connected

@@ -65,6 +65,9 @@ intptr_t PendrelQuitAfter::proc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wPa
 PendrelQuitOnSignal::PendrelQuitOnSignal() {
   if (::pipe2(fds, O_CLOEXEC) != 0) return;
   window = hiddenWindow("PendrelQuitOnSignal", &proc);
+  // A second signal counts from this watcher's first (a process that watches again, as a test
+  // program does, starts afresh).
+  signalled.store(false);
   signalPipe.store(fds[1]);
   struct sigaction action {};
   action.sa_handler = &onSignal;

@@ -148,7 +148,9 @@ bool VstPlugEditorWind::keyDown(const UKeyCode& key) {
 
 void VstPlugEditorWind::idle(uint32_t ticks) {
   UDocWindow::idle(ticks);
-  if (plug) plug->dispatch(effEditIdle);
+  // While a loop of the plug-in's own lends the host its wait, that loop pumps the editor.
+  const bool lent = UController::instance && UController::instance->isServingLentWait();
+  if (plug && !lent) plug->dispatch(effEditIdle);
 }
 
 bool VstPlugEditorWind::canClose() {

@@ -2,6 +2,7 @@
 // (zenity or kdialog, started with an argument vector: nothing of the request passes a shell),
 // then the headless script, else cancel with one alert.
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -100,6 +101,7 @@ std::optional<FileDialogResult> runHelper(const std::string& program, DialogHelp
     const HelperCount counted;
     LoopScope scope("the file dialog helper");
     char chunk[4096];
+    bool cancelled = false;
     for (;;) {
       for (;;) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
@@ -115,6 +117,10 @@ std::optional<FileDialogResult> runHelper(const std::string& program, DialogHelp
       while (peekMessage(m, Hwnd(), 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
           postQuitMessage(static_cast<int32_t>(m.wParam));
+          // A quit cancels the dialog as its Cancel would: the helper is asked to end, and the
+          // loop ends with it.
+          if (!cancelled) ::kill(pid, SIGTERM);
+          cancelled = true;
           break;
         }
         translateMessage(m);

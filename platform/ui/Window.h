@@ -134,6 +134,17 @@ class LoopScope {
   LoopScope& operator=(const LoopScope&) = delete;
 };
 
+// A plug-in's copy of this layer shares the user-interface thread with its host's copy, whose
+// queue nobody serves while a loop of the plug-in's runs (a dialog, a menu, a drag): the host's
+// windows would not repaint, its timers and posts would wait. A loop lends its waits instead:
+// `lend` is called while a getMessage waits, when a peek finds the queue empty inside a
+// LoopScope, and at each lendLoopWait (a tracking loop's step), at most every kLoopLendMs and
+// never from within itself. Null removes it.
+using LoopLender = void (*)(void* context);
+inline constexpr uint32_t kLoopLendMs = 10;
+void setLoopLender(LoopLender lend, void* context);
+void lendLoopWait();
+
 // ---- Time and timers -----------------------------------------------------------------
 // Any id; an interval below 10 ms counts as 10. A timer due several times while nobody
 // pumps delivers one WM_TIMER. Without a window the timer belongs to the calling thread and its

@@ -38,6 +38,37 @@ bool windowMatches(const WindowCore& core, Hwnd target, Hwnd filter) {
   return target && core.isAncestorOrSelf(filter, target);
 }
 
+// Who this copy of the layer lends its loops' waits to (setLoopLender); the user-interface
+// thread's alone.
+struct Lender {
+  LoopLender lend = nullptr;
+  void* context = nullptr;
+  bool lent = false;
+  uint64_t lentAt = 0;
+  bool lending = false;
+};
+Lender lender;
+
+// Lends the wait when a lend is due; answers whether it did (the lender may have posted).
+bool lendWait(WindowCore& core) {
+  if (!lender.lend || lender.lending) return false;
+  const uint64_t at = core.now();
+  if (lender.lent && at - lender.lentAt < kLoopLendMs) return false;
+  lender.lent = true;
+  lender.lentAt = at;
+  lender.lending = true;
+  lender.lend(lender.context);
+  lender.lending = false;
+  return true;
+}
+
+// A wait ends when the next timer is due or, with a lender, when the next lend is.
+std::optional<uint64_t> untilNextLend(std::optional<uint64_t> due) {
+  if (!lender.lend || lender.lending) return due;
+  const uint64_t lend = lender.lentAt + kLoopLendMs;
+  return due ? std::min(*due, lend) : lend;
+}
+
 }  // namespace
 
 // ---- posting ---------------------------------------------------------------------------
@@ -182,7 +213,8 @@ bool getMessage(Msg& msg, Hwnd hwnd, uint32_t lo, uint32_t hi) {
   if (!core) return false;
   const MessageFilter filter{hwnd, lo, hi, PM_REMOVE};
   while (!core->retrieve(msg, filter, true)) {
-    core->back->waitForWork(*core, core->nextTimerDue(filter), core->wakeFd);
+    if (lendWait(*core)) continue;
+    core->back->waitForWork(*core, untilNextLend(core->nextTimerDue(filter)), core->wakeFd);
   }
   return msg.message != WM_QUIT;
 }
@@ -192,6 +224,8 @@ bool peekMessage(Msg& msg, Hwnd hwnd, uint32_t lo, uint32_t hi, uint32_t pm) {
   if (!core) return false;
   const MessageFilter filter{hwnd, lo, hi, pm};
   if (core->retrieve(msg, filter, (pm & PM_REMOVE) != 0)) return true;
+  // Outside a loop of its own the layer is pumped by its host, which is not waiting then.
+  if (!core->loopNames.empty() && lendWait(*core) && core->retrieve(msg, filter, (pm & PM_REMOVE) != 0)) return true;
   core->back->idlePeek(*core, core->nextTimerDue(filter));
   return false;
 }
@@ -261,6 +295,16 @@ LoopScope::LoopScope(const char* name) {
 LoopScope::~LoopScope() {
   WindowCore* core = ownerCore();
   if (core && !core->loopNames.empty()) core->loopNames.pop_back();
+}
+
+void setLoopLender(LoopLender lend, void* context) {
+  lender.lend = lend;
+  lender.context = context;
+  lender.lent = false;
+}
+
+void lendLoopWait() {
+  if (WindowCore* core = ownerCore()) lendWait(*core);
 }
 
 // ---- time and timers -------------------------------------------------------------------

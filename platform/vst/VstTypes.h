@@ -117,6 +117,12 @@ enum AudioMasterOpcodes : int32_t {
 static_assert(audioMasterGetInputSpeakerArrangement == 49);
 static_assert(audioMasterCanDo == 37);
 
+// A plug-in whose loop (a dialog, a menu) keeps the thread calls audioMasterIdle while it waits,
+// so that its host's queue is served. Our hosts answer this, not 0, when they are quitting (a
+// signal, the time the command line gave): the plug-in then ends its loops as Escape would. A
+// value no host answers by chance: hosts are free to answer audioMasterIdle with anything.
+inline constexpr intptr_t kVstIdleEndYourLoops = vstFourCC('q', 'k', 'E', 'L');
+
 // Text limits of the host buffers, terminator included.
 inline constexpr int32_t kVstMaxProgNameLen = 24;
 inline constexpr int32_t kVstMaxParamStrLen = 8;

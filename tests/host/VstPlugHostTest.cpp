@@ -117,6 +117,21 @@ TEST(VstPlugHostTest, AnswersTheHostCalls) {
     host.setChunkFile(nullptr);
   }
   EXPECT_EQ(call(audioMasterIdle), 0);
+  {
+    // The plug-in's own loop gives the host its turn: the handler the application set serves it
+    // and answers.
+    int served = 0;
+    host.setIdleHandler(
+        [](void* count) -> intptr_t {
+          ++*static_cast<int*>(count);
+          return kVstIdleEndYourLoops;
+        },
+        &served);
+    EXPECT_EQ(call(audioMasterIdle), kVstIdleEndYourLoops);
+    EXPECT_EQ(served, 1);
+    host.setIdleHandler(nullptr, nullptr);
+    EXPECT_EQ(call(audioMasterIdle), 0);
+  }
   EXPECT_EQ(call(audioMasterGetSampleRate), 0);
 
   EXPECT_EQ(plug->getOutputName(0), "Out 0");

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "framework/app/FSkinManager.h"
+#include "framework/ui/windows/controller/UController.h"
+#include "platform/ui/Window.h"
+#include "platform/vst/VstTypes.h"
 #include "plugin/AudioEffect.h"
 #include "plugin/PluginEntry.h"
 #include "tests/plugin/FakeHost.h"
@@ -49,6 +53,58 @@ TEST(VSTPluginApplication, IdleReachesTheHostThroughTheFirstLiveInstrument) {
   EXPECT_EQ(application->countPlugins(), 0);
   application->idleHost();  // nobody left to ask
   EXPECT_EQ(host.countOf(audioMasterIdle), 2);
+}
+
+// The library's loops (a modal loop of the framework's, a loop of the window layer's own, as its
+// menus run) lend their waits to the host through its idle call, and end as Escape would when the
+// host answers that it is quitting: the dialog unanswered, the layer's loop at a WM_QUIT, which in
+// a plug-in quits nothing.
+TEST(VSTPluginApplication, TheLibrarysLoopsGiveTheHostItsIdleAndEndWhenTheHostQuits) {
+  FakeHost host;
+  AEffect* effect = host.load(&pluginEntry);
+  ASSERT_NE(effect, nullptr);
+  UController* controller = UController::instance;
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->getMode(), UController::kPluginMode);
+  constexpr int kAnswered = 5, kCap = 500;
+  int idles = 0;
+  bool capped = false;
+  host.onIdle = [&]() -> intptr_t {
+    if (++idles == kAnswered) return kVstIdleEndYourLoops;
+    // Should the answer not end the loop, the test ends it.
+    if (idles == kCap) {
+      capped = true;
+      controller->stopModal();
+      plat::ui::postQuitMessage(0);
+    }
+    return 0;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } loops[] = {
+      {"the framework's modal loop", [&] { controller->runModal(); }},
+      {"a loop of the window layer",
+       [&] {
+         plat::ui::LoopScope scope("a menu's loop");
+         plat::ui::Msg m{};
+         while (plat::ui::getMessage(m, plat::ui::Hwnd(), 0, 0)) plat::ui::dispatchMessage(m);
+       }},
+  };
+  for (const auto& loop : loops) {
+    SCOPED_TRACE(loop.name);
+    idles = 0;
+    capped = false;
+    loop.run();
+    EXPECT_FALSE(capped) << "the loop ran on through the host's quit";
+    EXPECT_EQ(idles, kAnswered);
+    EXPECT_FALSE(controller->isModalLoop());
+    // What the loops leave behind quits nothing of the host's process.
+    controller->processPendingMessages();
+    EXPECT_FALSE(controller->isQuitting());
+  }
+  host.onIdle = nullptr;
+  host.close(effect);
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr
       return closeFileSelector(static_cast<VstFileSelect*>(ptr));
     case audioMasterVersion:
       return version;
+    case audioMasterIdle:
+      return onIdle ? onIdle() : 0;
     case audioMasterGetChunkFile:
       if (chunkFile.empty() || !ptr) return 0;
       copyText(ptr, chunkFile, 1024);

@@ -78,6 +78,8 @@ class FakeHost {
   intptr_t sampleRate = 44100;
   intptr_t blockSize = 256;
   std::string chunkFile;  // answered to getChunkFile when not empty
+  // Runs inside audioMasterIdle, as a host that serves its queue there; its result is the answer.
+  std::function<intptr_t()> onIdle;
 
   // What the plug-in told it.
   std::vector<Call> calls;

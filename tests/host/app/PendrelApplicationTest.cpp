@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/app/GAction.h"
@@ -75,9 +77,14 @@ struct EditorPlug {
   int32_t keyIndex = -1;
   intptr_t keyValue = -1;
   float keyModifiers = -1.0f;
+  // Runs once at the next editor idle: a loop of the plug-in's own (a dialog, a menu) there.
+  std::function<void()> atEditIdle;
+  bool inOwnLoop = false;
+  int idlesInOwnLoop = 0;
   AEffect effect{};
 };
 EditorPlug* current = nullptr;
+audioMasterCallback hostCallback = nullptr;
 
 intptr_t editorDispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   EditorPlug& p = *current;
@@ -94,6 +101,12 @@ intptr_t editorDispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t valu
       return 0;
     case effEditIdle:
       ++p.idles;
+      if (p.inOwnLoop) ++p.idlesInOwnLoop;
+      if (auto loop = std::exchange(p.atEditIdle, nullptr)) {
+        p.inOwnLoop = true;
+        loop();
+        p.inOwnLoop = false;
+      }
       return 0;
     case effEditKeyDown:
       p.keyIndex = index;
@@ -130,7 +143,8 @@ void silentProcess(AEffect*, float**, float** outputs, int32_t frames) {
   for (int i = 0; i < 2; ++i) std::memset(outputs[i], 0, sizeof(float) * static_cast<size_t>(frames));
 }
 
-AEffect* editorEntry(audioMasterCallback) {
+AEffect* editorEntry(audioMasterCallback master) {
+  hostCallback = master;
   AEffect& e = current->effect;
   e = AEffect{};
   e.magic = kEffectMagic;
@@ -346,18 +360,45 @@ TEST_F(PendrelApplicationTest, StartUpAndShutDownRunInTheirOrder) {
 // A quit from outside the loop (the command line's time, SIGTERM) that comes while a modal loop
 // runs (a dialog or a question is open) ends that loop, and the program ends through its normal
 // quit, the settings written. The modal loop ends itself after five seconds of ticks should the
-// quit not end it.
+// quit not end it. The loop is the host's own, or the plug-in's: one of its copy of the window
+// layer, which serves nothing of the host's and gives the host its turn through audioMasterIdle
+// while it waits, until the host answers that it quits.
 namespace outside_quit {
 constexpr uint32_t kOpenModal = plat::ui::WM_USER + 40;
 constexpr uintptr_t kTick = 7;
 std::function<void()> whenModalRuns;
 int ticks = 0;
 bool endedByTheQuit = false;
+bool instrumentsLoop = false;
+void runInstrumentsLoop() {
+  // The quit is asked for once a tick of the host's own timer came while this loop ran.
+  bool asked = false;
+  for (int waits = 0; waits < 5000; ++waits) {
+    if (!asked && ticks > 0) {
+      asked = true;
+      whenModalRuns();
+    }
+    if (hostCallback(&current->effect, audioMasterIdle, 0, 0, nullptr, 0.0f) == kVstIdleEndYourLoops) {
+      endedByTheQuit = true;
+      return;
+    }
+    ::usleep(1000);
+  }
+  // The host was never served: the quit comes now, so that the program ends.
+  if (!asked) whenModalRuns();
+}
 intptr_t proc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   UController* controller = UController::instance;
   if (msg == kOpenModal && controller) {
     ticks = 0;
     plat::ui::setTimer(hwnd, kTick, 50);
+    if (instrumentsLoop) {
+      current->atEditIdle = [hwnd] {
+        runInstrumentsLoop();
+        plat::ui::killTimer(hwnd, kTick);
+      };
+      return 0;
+    }
     whenModalRuns();
     controller->runModal();
     plat::ui::killTimer(hwnd, kTick);
@@ -375,14 +416,20 @@ TEST_F(PendrelApplicationTest, AQuitFromOutsideEndsTheModalLoopThatRunsAndQuitsN
   std::unique_ptr<PendrelQuitAfter> timed;
   const struct {
     const char* name;
+    bool instrumentsLoop;
     std::function<void()> before;
     std::function<void()> whenModalRuns;
   } cases[] = {
-      {"--quit-after", [] {}, [&] { timed = std::make_unique<PendrelQuitAfter>(0.05); }},
-      {"SIGTERM", [&] { signals = std::make_unique<PendrelQuitOnSignal>(); }, [] { ::raise(SIGTERM); }},
+      {"--quit-after", false, [] {}, [&] { timed = std::make_unique<PendrelQuitAfter>(0.05); }},
+      {"SIGTERM", false, [&] { signals = std::make_unique<PendrelQuitOnSignal>(); }, [] { ::raise(SIGTERM); }},
+      {"--quit-after, the instrument's loop", true, [] {}, [&] { timed = std::make_unique<PendrelQuitAfter>(0.05); }},
+      {"SIGTERM, the instrument's loop", true, [&] { signals = std::make_unique<PendrelQuitOnSignal>(); },
+       [] { ::raise(SIGTERM); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    outside_quit::instrumentsLoop = c.instrumentsLoop;
+    plug.idlesInOwnLoop = 0;
     ScriptedAlerts alerts;
     std::vector<std::string> steps;
     {
@@ -408,6 +455,8 @@ TEST_F(PendrelApplicationTest, AQuitFromOutsideEndsTheModalLoopThatRunsAndQuitsN
       timed.reset();
       signals.reset();
       EXPECT_TRUE(outside_quit::endedByTheQuit) << "the modal loop ran on through the quit";
+      // The plug-in's loop pumps its editor itself: the host does not call its idle meanwhile.
+      EXPECT_EQ(plug.idlesInOwnLoop, 0);
     }
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "write settings"), 3);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "unload"), 1);

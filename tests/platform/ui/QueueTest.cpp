@@ -1,4 +1,7 @@
 // The message queue: Windows order, paint synthesis, timers on the fake clock, filters.
+#include <functional>
+#include <vector>
+
 #include "tests/platform/ui/HeadlessFixture.h"
 
 namespace ui_test {
@@ -143,6 +146,68 @@ TEST_F(QueueTest, QuitComesAfterPostedAndInputAndEndsGetMessage) {
   EXPECT_FALSE(getMessage(m, Hwnd(), 0, 0));
   EXPECT_EQ(m.message, static_cast<uint32_t>(WM_QUIT));
   EXPECT_EQ(m.wParam, 3u);
+}
+
+// A plug-in's loop lends its waits to its host, whose copy of the layer nobody serves meanwhile:
+// at the start of a wait and every 10 ms while it lasts, at an empty peek only inside a loop of
+// the layer's own (outside one the host is pumping the plug-in), at a tracking loop's step when
+// due, and never from within the lend. What the lend posts ends the wait.
+std::vector<uint32_t> lentAt;
+std::function<void()> whenLent;
+void lend(void*) {
+  lentAt.push_back(tickCount());
+  if (whenLent) whenLent();
+}
+
+TEST_F(QueueTest, ALoopLendsItsWaitsEveryTenMillisecondsButNotOutsideALoopNorFromWithinTheLend) {
+  lentAt.clear();
+  whenLent = nullptr;
+  setLoopLender(&lend, nullptr);
+  struct Removed {
+    ~Removed() { setLoopLender(nullptr, nullptr); }
+  } removed;
+  Msg m;
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(peekMessage(m, Hwnd(), 0, 0, PM_REMOVE));
+  EXPECT_TRUE(lentAt.empty()) << "an empty peek outside a loop lent";
+
+  const uint32_t start = tickCount();
+  setTimer(a, 3, 100);
+  ASSERT_TRUE(getMessage(m, Hwnd(), 0, 0));
+  EXPECT_EQ(m.message, static_cast<uint32_t>(WM_TIMER));
+  killTimer(a, 3);
+  ASSERT_EQ(lentAt.size(), 10u);
+  for (size_t i = 0; i < lentAt.size(); ++i) EXPECT_EQ(lentAt[i] - start, i * kLoopLendMs);
+
+  lentAt.clear();
+  plat::ui::sleep(kLoopLendMs);
+  whenLent = [&] { postMessage(a, WM_USER + 5, 0, 0); };
+  ASSERT_TRUE(getMessage(m, Hwnd(), 0, 0));
+  EXPECT_EQ(m.message, static_cast<uint32_t>(WM_USER + 5));
+  EXPECT_EQ(lentAt.size(), 1u);
+
+  lentAt.clear();
+  // The lend runs a loop of its own, long enough for the next lend: it lends nothing.
+  whenLent = [&] {
+    LoopScope inner("the lend's own loop");
+    plat::ui::sleep(kLoopLendMs);
+    peekMessage(m, Hwnd(), 0, 0, PM_REMOVE);
+    lendLoopWait();
+    Msg posted;
+    postMessage(a, WM_USER + 6, 0, 0);
+    getMessage(posted, Hwnd(), 0, 0);
+  };
+  {
+    LoopScope outer("a test's loop");
+    plat::ui::sleep(kLoopLendMs);
+    EXPECT_FALSE(peekMessage(m, Hwnd(), 0, 0, PM_REMOVE));
+    EXPECT_EQ(lentAt.size(), 1u);
+    whenLent = nullptr;
+    plat::ui::sleep(kLoopLendMs);
+    lendLoopWait();
+    EXPECT_EQ(lentAt.size(), 2u);
+    lendLoopWait();  // not due yet
+    EXPECT_EQ(lentAt.size(), 2u);
+  }
 }
 
 struct PeekCase {

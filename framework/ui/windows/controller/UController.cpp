@@ -458,6 +458,8 @@ void UController::onIdle(bool throttle) {
 }
 
 bool UController::poll() {
+  // A tracking loop's step: the host of a plug-in gets its turn meanwhile.
+  plat::ui::lendLoopWait();
   onIdle(true);
   getModifierKeys();
   plat::ui::Msg msg{};
@@ -468,6 +470,49 @@ bool UController::poll() {
     plat::ui::dispatchMessage(msg);
   }
   return true;
+}
+
+void UController::serveLentWait(uint32_t budgetMs) {
+  if (servingLentWait) return;
+  servingLentWait = true;
+  namespace ui = plat::ui;
+  ui::Msg msg{};
+  while (ui::peekMessage(msg, ui::Hwnd(), 0, 0, ui::PM_REMOVE | ui::PM_QS_INPUT)) {
+    if (msg.message != ui::WM_QUIT) continue;
+    // The input filter lets it through once no input is left: it stays for this layer's loop.
+    ui::postQuitMessage(static_cast<int32_t>(msg.wParam));
+    break;
+  }
+  struct Range {
+    uint32_t lo, hi, pm;
+  };
+  static constexpr Range kServed[] = {
+      {ui::WM_PAINT, ui::WM_PAINT, ui::PM_QS_PAINT},
+      {ui::WM_TIMER, ui::WM_TIMER, ui::PM_QS_POSTMESSAGE},
+      {ui::WM_USER, 0xFFFF, ui::PM_QS_POSTMESSAGE},
+  };
+  const ui::Msg outer = currentMessage;
+  const uint32_t start = ui::tickCount();
+  for (bool served = true; served && ui::tickCount() - start < budgetMs;) {
+    served = false;
+    for (const Range& range : kServed) {
+      if (!ui::peekMessage(msg, ui::Hwnd(), range.lo, range.hi, ui::PM_REMOVE | range.pm)) continue;
+      currentMessage = msg;
+      // The call came through the plug-in's frames: nothing of ours may unwind through them.
+      try {
+        ui::dispatchMessage(msg);
+        afterDispatch();
+      } catch (...) {
+      }
+      served = true;
+    }
+  }
+  try {
+    deliverPosted();
+  } catch (...) {
+  }
+  currentMessage = outer;
+  servingLentWait = false;
 }
 
 void UController::processPendingMessagesFor(uint32_t budgetMs) {
@@ -556,7 +601,9 @@ bool UController::processMessage() {
   try {
     plat::ui::Msg msg{};
     if (!plat::ui::getMessage(msg, plat::ui::Hwnd(), 0, 0)) {
-      quit();
+      // In a plug-in a WM_QUIT only ends the loops that run (its host is quitting): the host's
+      // process is the host's to end.
+      if (mode != kPluginMode) quit();
     } else {
       currentMessage = msg;
       if (msg.message != plat::ui::WM_TIMER) {

@@ -187,6 +187,13 @@ class UController : public CmObject, public UControllerFacade {
   void setPendingMessagesBlocked(bool blocked) { pendingBlocked = blocked; }
   bool hasPendingMessages() const;
   bool isModalLoop() const { return modalLoop; }
+  // A loop of another copy of the window layer runs on this thread (a plug-in's dialog, menu or
+  // drag) and lends this one its waits: for at most `budgetMs` this layer's windows repaint and
+  // its timers and what was posted to it (other threads' requests among them) are served. Input
+  // to its windows is dropped, as a modal dialog's disabled owner drops it; WM_QUIT and the
+  // window system's own requests (a close) wait for this layer's own loop. Not re-entered.
+  void serveLentWait(uint32_t budgetMs = kEditorMessageBudgetMs);
+  bool isServingLentWait() const { return servingLentWait; }
   bool isMouseTrackingSuspended() const { return mouseTrackingSuspended; }
 
   // --- Idle tick ---------------------------------------------------------------------------------
@@ -337,6 +344,7 @@ class UController : public CmObject, public UControllerFacade {
   bool quitting = false;
   bool appActive = true;
   bool inIdle = false;
+  bool servingLentWait = false;
   bool dispatchingIdle = false;
   bool classesRegistered = false;
   bool modalLoop = false;

@@ -3,9 +3,11 @@
 // the cursor's owner rule and the modifier keys from the layer's key state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -412,6 +414,79 @@ TEST_F(QuietController, TheModalLoopIgnoresQuitAndEndsOnStop) {
   EXPECT_FALSE(controller->isModalLoop());
   EXPECT_TRUE(controller->isQuitting());
   controller->stopTimer(timer);
+}
+
+// A loop of another copy of the window layer on the thread (a plug-in's, when this controller is
+// its host's) lends its waits: a serving repaints, runs the due timers and what was posted, from
+// other threads too; input to this layer's windows is dropped, as to windows a modal dialog
+// disabled; the WM_QUIT and the window system's close stay for this layer's own loop; a serving
+// does not serve again from within.
+namespace lent {
+std::vector<uint32_t> heard;
+UController* serving = nullptr;
+size_t servedWithin = 0;
+intptr_t proc(ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  switch (msg) {
+    case ui::WM_PAINT:
+      ui::validateRect(hwnd, nullptr);
+      break;
+    case ui::WM_USER + 1:
+      if (serving) {
+        const size_t before = heard.size();
+        serving->serveLentWait();
+        servedWithin = heard.size() - before;
+      }
+      break;
+    case ui::WM_TIMER:
+    case ui::WM_USER + 2:
+    case ui::WM_SYSCOMMAND:
+    case ui::WM_MOUSEMOVE:
+    case ui::WM_LBUTTONDOWN:
+    case ui::WM_LBUTTONUP:
+      break;
+    default:
+      return ui::defWindowProc(hwnd, msg, wParam, lParam);
+  }
+  heard.push_back(msg);
+  return 0;
+}
+}  // namespace lent
+
+TEST_F(QuietController, ALentWaitServesPaintTimersAndPostsDropsInputAndLeavesQuitAndClose) {
+  ui::WindowClass windowClass;
+  windowClass.name = "LentWaitTest";
+  windowClass.proc = &lent::proc;
+  ui::registerClass(windowClass);
+  const ui::Hwnd window =
+      ui::createWindowEx(0, windowClass.name, "", ui::WS_POPUP | ui::WS_VISIBLE, 0, 0, 100, 100, ui::Hwnd());
+  ASSERT_TRUE(window);
+  for (ui::Msg m{}; ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_REMOVE);) ui::dispatchMessage(m);
+  lent::heard.clear();
+  lent::serving = controller.get();
+  lent::servedWithin = 0;
+  ui::headless::click(ui::Point{50, 50});
+  ui::setTimer(window, 9, 10);
+  ui::sleep(20);  // the clicks are in, the timer is due
+  ui::invalidateRect(window, nullptr, false);
+  ui::postMessage(window, ui::WM_SYSCOMMAND, ui::SC_CLOSE, 0);
+  ui::postMessage(window, ui::WM_USER + 1, 0, 0);
+  std::thread([&] { ui::postMessage(window, ui::WM_USER + 2, 0, 0); }).join();
+  ui::postQuitMessage(4);
+
+  controller->serveLentWait();
+  ui::killTimer(window, 9);
+  std::vector<uint32_t> served = lent::heard;
+  std::sort(served.begin(), served.end());
+  EXPECT_EQ(served, (std::vector<uint32_t>{ui::WM_PAINT, ui::WM_TIMER, ui::WM_USER + 1, ui::WM_USER + 2}));
+  EXPECT_EQ(lent::servedWithin, 0u) << "a serving served again from within";
+  // Left for this layer's own loop: the close, then the quit; the clicks are gone.
+  ui::Msg m{};
+  ASSERT_TRUE(ui::getMessage(m, ui::Hwnd(), 0, 0));
+  EXPECT_EQ(m.message, static_cast<uint32_t>(ui::WM_SYSCOMMAND));
+  EXPECT_FALSE(ui::getMessage(m, ui::Hwnd(), 0, 0));
+  EXPECT_EQ(m.wParam, 4u);
+  lent::serving = nullptr;
+  ui::destroyWindow(window);
 }
 
 }  // namespace

@@ -480,4 +480,34 @@ TEST_F(HelperFileSelectors, ARunningHelperIsANativeModalDialogUnderWhichAPlugIns
   gPanel = nullptr;
 }
 
+// A quit that comes while the helper runs (the program asked to end from outside) cancels the
+// dialog as its Cancel would: the helper is ended before it answers, nothing is chosen, and the
+// quit stays for the loop outside.
+intptr_t quitProbeProc(ui::Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
+  if (msg != ui::WM_USER + 8) return ui::defWindowProc(h, msg, w, l);
+  ui::postQuitMessage(6);
+  return 0;
+}
+
+TEST_F(HelperFileSelectors, AQuitWhileTheHelperRunsCancelsItAndStaysForTheLoopOutside) {
+  const std::string chosen = folder + "/chosen.wav";
+  testing_support::writeFile(chosen, "x");
+  // Held until its own cap unless it is ended: then it would answer the file.
+  setenv("VARNIX_STANDIN_HOLD", (folder + "/never").c_str(), 1);
+  setenv("VARNIX_STANDIN_ANSWER", (chosen + "\n").c_str(), 1);
+  ui::WindowClass probeClass;
+  probeClass.name = "QuitProbe";
+  probeClass.proc = &quitProbeProc;
+  ui::registerClass(probeClass);
+  const ui::Hwnd probe = ui::createWindowEx(0, "QuitProbe", "", ui::WS_POPUP, 0, 0, 10, 10, ui::Hwnd());
+  ui::postMessage(probe, ui::WM_USER + 8, 0, 0);
+  CmRef<UFileSelector> selector(new UFileSelector(UFileSelector::kOpen, nullptr, &types, -1, nullptr));
+  EXPECT_EQ(selector->run(), 0) << "the helper answered through the quit";
+  ui::Msg m{};
+  EXPECT_FALSE(ui::getMessage(m, ui::Hwnd(), 0, 0));
+  EXPECT_EQ(m.wParam, 6u);
+  ui::destroyWindow(probe);
+  ui::unregisterClass("QuitProbe");
+}
+
 }  // namespace

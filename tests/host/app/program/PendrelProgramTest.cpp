@@ -1512,6 +1512,115 @@ TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
   // its own folder, not over the host's file.
   EXPECT_TRUE(fs::exists(work + "/home/VarnixPlayer/Defaults.xml")) << listing;
 }
+
+// The pixels of a rectangle of the screen as it shows now, windows on top included.
+std::vector<uint32_t> onScreen(Display* display, Window window, int x, int y, int width, int height) {
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  return grab(display, DefaultRootWindow(display), rootX, rootY, width, height);
+}
+
+// The instrument's own loops (its menu, its question) run in its copy of the window layer, on the
+// host's thread. While one runs the host's window repaints what another window uncovered, and a
+// signal ends the loop as Escape would (the question unanswered: nothing is cleared) and the
+// program through its normal quit: exit status 0, the settings written.
+TEST(PendrelProgramX11Test, WhileTheInstrumentsMenuOrQuestionIsOpenTheHostRepaintsAndASignalQuitsIt) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const struct {
+    const char* name;
+    bool question;  // "Clear All..." chosen in the menu: its question is open
+    int signal;
+  } cases[] = {
+      {"its menu, SIGTERM", false, SIGTERM},
+      {"its question, SIGINT", true, SIGINT},
+  };
+  uintmax_t keptWithoutQuestion = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = copyFolder("pendrel-x11-loop");
+    const std::string work = testing_support::makeTempFolder("pendrel-x11-loop-work");
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const pid_t pid = spawnPendrel(folder, work + "/home",
+                                   {"--verbose", "--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--set",
+                                    "Pendrel/First Start=1", "--wav", work + "/out.wav", "--quit-after", "120",
+                                    "--splash-time", "0"},
+                                   work + "/log");
+    ASSERT_GT(pid, 0);
+    Window editor = 0;
+    waitUntil([&] { return (editor = findTopLevel(display, "QuillmarkDocWindowClass")) != 0; });
+    const bool drawn = editor && waitUntil([&] { return distinct(grab(display, editor, 46, 19 + 6, 148, 12)) > 1; });
+    // A right click on the "Controls" label of the page opens the instrument's menu; its first
+    // item, "Clear All...", asks before it clears.
+    Window menu = 0, question = 0;
+    if (drawn) {
+      Window child = 0;
+      int x = 0, y = 0;
+      XTranslateCoordinates(display, editor, DefaultRootWindow(display), 29, 266, &x, &y, &child);
+      XTestFakeMotionEvent(display, -1, x, y, 0);
+      XTestFakeButtonEvent(display, 3, True, 0);
+      XTestFakeButtonEvent(display, 3, False, 0);
+      XFlush(display);
+      waitUntil([&] { return (menu = findTopLevel(display, "#32768")) != 0; }, 30);
+    }
+    if (menu && c.question) {
+      // The release of the right click must not choose: the pointer moves onto the item first.
+      waitUntil([&] { return distinct(grab(display, menu, 0, 0, 120, 20)) > 1; }, 30);
+      clickAt(display, menu, 50, 11);
+      waitUntil([&] { return (question = findTopLevel(display, "QuillmarkModalWindowClass")) != 0; }, 30);
+    }
+    const bool looping = c.question ? question != 0 : menu != 0;
+    // A window of the test's own covers the host's menu bar, then goes: the bar shows again only
+    // if the host draws it.
+    constexpr int kBarWidth = 300, kBarHeight = 19;
+    bool covered = false, repainted = false;
+    if (looping) {
+      const std::vector<uint32_t> bar = onScreen(display, editor, 0, 0, kBarWidth, kBarHeight);
+      int x = 0, y = 0;
+      Window child = 0;
+      XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+      XSetWindowAttributes attributes{};
+      attributes.override_redirect = True;
+      attributes.background_pixel = 0xFF00FF;
+      const Window cover = XCreateWindow(display, DefaultRootWindow(display), x, y, kBarWidth, kBarHeight, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+      XMapRaised(display, cover);
+      XSync(display, False);
+      const auto magenta = [&] {
+        const std::vector<uint32_t> now = onScreen(display, editor, 0, 0, kBarWidth, kBarHeight);
+        return std::count(now.begin(), now.end(), 0xFF00FFu) == static_cast<long>(now.size());
+      };
+      covered = waitUntil(magenta, 20);
+      XDestroyWindow(display, cover);
+      XSync(display, False);
+      repainted = covered && waitUntil([&] { return onScreen(display, editor, 0, 0, kBarWidth, kBarHeight) == bar; }, 20);
+    }
+    const bool stillLooping = c.question ? findTopLevel(display, "QuillmarkModalWindowClass") != 0
+                                         : findTopLevel(display, "#32768") != 0;
+    keepPicture(grab(display, DefaultRootWindow(display), 0, 0, 1000, 600), 1000, 600, work + "/screen.png");
+    XCloseDisplay(display);
+    ::kill(pid, c.signal);
+    const int status = waitExit(pid, 30);
+    const std::string errors = slurp(work + "/log.err");
+    ASSERT_TRUE(drawn) << "the page was not drawn; " << errors;
+    ASSERT_TRUE(looping) << "the instrument's " << (c.question ? "question" : "menu") << " did not open (" << work
+                         << "/screen.png); " << errors;
+    EXPECT_TRUE(covered) << "the test's window did not cover the menu bar";
+    EXPECT_TRUE(repainted) << "the host's menu bar was not drawn again while the instrument's loop ran (" << work
+                           << "/screen.png)";
+    EXPECT_TRUE(stillLooping) << "the loop ended before the signal came";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
+    EXPECT_NE(errors.find("the instrument runs a loop of its own: it ends for the quit"), std::string::npos) << errors;
+    EXPECT_NE(slurp(work + "/home/Pendrel/Defaults.xml").find("PendrelAudio"), std::string::npos) << "settings not written";
+    // The question went unanswered: the state kept for the next run is the one the menu's case
+    // kept, its programs not cleared.
+    const uintmax_t kept = sizeOf(work + "/home/Pendrel/Pendrel Last Session.fxb");
+    EXPECT_GT(kept, 0u) << "no state kept";
+    if (!c.question) keptWithoutQuestion = kept;
+    if (c.question) EXPECT_EQ(kept, keptWithoutQuestion) << "the programs were cleared";
+  }
+}
 #endif
 
 }  // namespace
