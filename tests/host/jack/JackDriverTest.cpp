@@ -36,6 +36,13 @@
 #include "tests/host/FakeAsioDriver.h"
 #include "tests/host/JackTestSupport.h"
 
+#if defined(__SANITIZE_THREAD__)
+// A client whose server went away, or did not answer, is never closed (JackClients.h), so the
+// threads libjack made for it are never joined: by design, not the leak ThreadSanitizer reports
+// at the exit.
+extern "C" const char* __tsan_default_suppressions() { return "thread:libjack.so.0\n"; }
+#endif
+
 namespace {
 
 namespace reg = plat::registry;
