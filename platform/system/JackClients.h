@@ -97,8 +97,8 @@ class JackClient {
   // Runs `call` with the client on a thread of its own and waits for it kAnswerMilliseconds at
   // most: for calls a server must answer that the program cannot let hang (a deactivation, a
   // port's unregistration). False when the client is lost, or the server did not answer in time
-  // (every client of ours on it is let go then: what its threads call back reaches its owner no
-  // more); `result` gets what the call returned. The call
+  // (every client of ours on it is let go then: its owner is told as of a lost server, and what
+  // its threads call back reaches it no more); `result` gets what the call returned. The call
   // may go on after a false: it must hold nothing of the caller's but copies.
   bool answer(std::function<int(jack_client_t*)> call, int* result = nullptr);
 
@@ -343,10 +343,11 @@ inline bool JackClient::answer(std::function<int(jack_client_t*)> call, int* res
              static_cast<int>(kAnswerMilliseconds));
   const std::lock_guard<std::mutex> held(process.recordsLock);
   // Let go, a client is never called again, and what its threads call back is ignored (its
-  // owner waits out those inside at its close).
+  // owner waits out those inside at its close). Its owner hears it as its server's end, so that
+  // a driver is made again once a server answers.
   for (Record* other : process.records) {
-    if (other->server != open->server) continue;
-    other->letGo.store(true);
+    if (other->server != open->server || other->letGo.exchange(true)) continue;
+    Record::handOn<&Callbacks::lost>(other);
     other->owner.store(nullptr);
   }
   return false;

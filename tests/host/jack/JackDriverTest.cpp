@@ -612,8 +612,10 @@ TEST(JackServerGoneTest, ClientsOfAServerThatStopsAnsweringAreLetGoAndWhatTheyAr
   // Stopped and closed in the order a quit takes, on a thread of the test's own: were it to hang,
   // the cap ends the case, and the server running again lets the thread end.
   plat::sys::Event closed(true);
+  bool midiLetGoWithTheAudio = false;
   std::thread quit([&] {
     clients.audio->stop();
+    midiLetGoWithTheAudio = clients.music->isLost();
     clients.audio.reset();
     clients.port.reset();
     clients.music->Activate(false);
@@ -625,6 +627,7 @@ TEST(JackServerGoneTest, ClientsOfAServerThatStopsAnsweringAreLetGoAndWhatTheyAr
   server.thaw();
   quit.join();
   ASSERT_TRUE(ended) << "the clients' stop and close waited for a server that did not answer";
+  EXPECT_TRUE(midiLetGoWithTheAudio) << "a server that does not answer one client of ours answers none";
   // Running again, the server cycles the MIDI client, which nobody deactivated, and tells every
   // client of a port registered: each comes to a record whose owner is gone.
   ASSERT_NE(jack_port_register(clients.peer.client, "late", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0), nullptr);
