@@ -31,7 +31,6 @@
 
 #include <jack/jack.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -99,7 +98,9 @@ class JackClient {
   // port's unregistration). False when the client is lost, or the server did not answer in time
   // (every client of ours on it is let go then: its owner is told as of a lost server, and what
   // its threads call back reaches it no more); `result` gets what the call returned. The call
-  // may go on after a false: it must hold nothing of the caller's but copies.
+  // may go on after a false: it must hold nothing of the caller's but copies. While it goes on
+  // it holds the process's lock shared, so an open waits until the server answers (an open on
+  // that server would hang as long).
   bool answer(std::function<int(jack_client_t*)> call, int* result = nullptr);
 
   // The client's own callbacks (process, buffer size...) may use it directly: libjack stops them
