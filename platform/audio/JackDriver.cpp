@@ -11,19 +11,19 @@
 namespace plat::asio {
 
 struct JackCallbacks {
-  static int process(jack_nframes_t count, void* self) noexcept {
+  static int process(void* self, jack_nframes_t count) noexcept {
     static_assert(noexcept(std::declval<JackDriver&>().process(0u)));
     static_cast<JackDriver*>(self)->process(count);
     return 0;
   }
-  static int bufferSize(jack_nframes_t count, void* self) {
+  static int bufferSize(void* self, jack_nframes_t count) noexcept {
     auto* driver = static_cast<JackDriver*>(self);
     driver->serverFrames.store(count, std::memory_order_release);
     const int32_t made = driver->frames;
     if (made != 0 && static_cast<uint32_t>(made) != count) driver->requestReset();
     return 0;
   }
-  static int sampleRate(jack_nframes_t rate, void* self) {
+  static int sampleRate(void* self, jack_nframes_t rate) noexcept {
     auto* driver = static_cast<JackDriver*>(self);
     const uint32_t previous = driver->serverRate.exchange(rate, std::memory_order_acq_rel);
     if (previous != 0 && previous != rate) driver->requestReset();
@@ -36,6 +36,7 @@ struct JackCallbacks {
     // own store, in one total order: one of them sends it.
     if (driver->callbacks.load()) driver->requestReset();
   }
+  static constexpr plat::sys::JackClient::Callbacks kAll{process, bufferSize, sampleRate, nullptr, lost};
 };
 
 namespace {
@@ -48,12 +49,11 @@ std::unique_ptr<JackDriver> JackDriver::open(const char* clientName, std::string
   std::unique_ptr<JackDriver> driver(new (std::nothrow) JackDriver);
   if (!driver) return nullptr;
   jack_status_t status{};
-  if (!driver->jack.open(clientName && *clientName ? clientName : "Pendrel", &status, &JackCallbacks::lost, driver.get())) {
+  if (!driver->jack.open(clientName && *clientName ? clientName : "Pendrel", &status, driver.get(), JackCallbacks::kAll)) {
     if (why)
       *why = (status & JackServerFailed) ? kNoServerText : "The JACK server refused the client.";
     return nullptr;
   }
-  JackDriver* self = driver.get();
   bool made = false;
   driver->jack.use([&](jack_client_t* client) {
     driver->name = jack_get_client_name(client);
@@ -65,10 +65,6 @@ std::unique_ptr<JackDriver> JackDriver::open(const char* clientName, std::string
           jack_port_register(client, port, JACK_DEFAULT_AUDIO_TYPE, isInput ? JackPortIsInput : JackPortIsOutput, 0);
       if (!driver->ports[i]) return;
     }
-    if (jack_set_process_callback(client, JackCallbacks::process, self) != 0 ||
-        jack_set_buffer_size_callback(client, JackCallbacks::bufferSize, self) != 0 ||
-        jack_set_sample_rate_callback(client, JackCallbacks::sampleRate, self) != 0)
-      return;
     driver->serverFrames.store(jack_get_buffer_size(client));
     driver->serverRate.store(jack_get_sample_rate(client));
     made = true;
@@ -236,7 +232,9 @@ ASIOError JackDriver::start() {
 ASIOError JackDriver::stop() {
   if (!active) return ASE_OK;
   armed.store(false, std::memory_order_release);
-  jack.use([](jack_client_t* client) { jack_deactivate(client); });
+  // A server that does not answer lets the client go: its callbacks reach this no more.
+  jack.answer([](jack_client_t* client) { return jack_deactivate(client); });
+  jack.waitOutCallbacks();
   active = false;
   // Pairs with the release that ends every cycle: whatever the last cycle did with the buffers
   // happened before they may go.

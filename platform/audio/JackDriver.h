@@ -53,8 +53,9 @@ class JackDriver final : public IAsioDriver {
 
   // The name the server gave the client ("<clientName>" or "<clientName>-01" ...).
   const std::string& clientName() const { return name; }
-  // Whether the client lost its server: its own shutdown callback came, or another client of the
-  // process lost one and libjack has since dropped every client (JackClients.h).
+  // Whether the client lost its server: its own shutdown callback came, another client of the
+  // process lost one and libjack has since dropped every client, or the server did not answer a
+  // deactivation or a close in time (JackClients.h).
   bool serverGone() const { return jack.isLost(); }
   // Process cycles that ran the buffer switch.
   int64_t countSwitches() const { return switches.load(std::memory_order_acquire); }

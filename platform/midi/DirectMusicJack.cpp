@@ -114,10 +114,8 @@ class JackMusic final : public IDirectMusic {
  public:
   // False when no server answers.
   bool open(const char* clientName) {
-    if (!jack.open(clientName, nullptr)) return false;
+    if (!jack.open(clientName, nullptr, this, kCallbacks)) return false;
     jack.use([this](jack_client_t* client) {
-      jack_set_process_callback(client, &JackMusic::processThunk, this);
-      jack_set_port_registration_callback(client, &JackMusic::portRegistrationThunk, this);
       // Registered before the client runs, so that it is there to be patched into from the start,
       // and gathering from then on: what is sent into it while the program starts is there for
       // its reader.
@@ -154,7 +152,11 @@ class JackMusic final : public IDirectMusic {
   HRESULT Activate(bool on) override {
     if (on == activated) return S_OK;
     bool done = false;
-    const bool reached = jack.use([&](jack_client_t* client) { done = (on ? jack_activate(client) : jack_deactivate(client)) == 0; });
+    // A server that does not answer a deactivation lets the client go: stopped as a lost one is.
+    int result = -1;
+    const bool reached = on ? jack.use([&](jack_client_t* client) { done = jack_activate(client) == 0; })
+                            : jack.answer([](jack_client_t* client) { return jack_deactivate(client); }, &result);
+    if (!on) done = result == 0;
     // A lost client runs no more: stopping it needs no call.
     if (!reached) {
       if (!on) activated = false;
@@ -186,13 +188,9 @@ class JackMusic final : public IDirectMusic {
     }
     settle();
   }
-  // The process thread may be inside a cycle that saw what was just changed: waits for the cycle
-  // after this one.
-  void settle() {
-    const uint64_t seen = cycles.load();
-    const int64_t deadline = plat::sys::steadyMilliseconds() + 1000;
-    while (activated && !isLost() && cycles.load() < seen + 2 && plat::sys::steadyMilliseconds() < deadline) plat::sys::sleepMilliseconds(1);
-  }
+  // The process thread may be inside a cycle that saw what was just changed: waits until it is
+  // out of it.
+  void settle() { jack.waitOutCallbacks(); }
   // The own input's reader went: what comes from now on is not gathered.
   void ownReaderGone() {
     ownPort->active.store(false);
@@ -210,10 +208,10 @@ class JackMusic final : public IDirectMusic {
   bool place(JackPort* port);
 
   // On JACK's notification thread: only a flag, read on the user-interface thread.
-  static void portRegistrationThunk(jack_port_id_t, int, void* self) {
+  static void portRegistrationThunk(void* self, jack_port_id_t, int) noexcept {
     static_cast<JackMusic*>(self)->portsChanged.store(true, std::memory_order_release);
   }
-  static int processThunk(jack_nframes_t frames, void* self) {
+  static int processThunk(void* self, jack_nframes_t frames) noexcept {
     auto* music = static_cast<JackMusic*>(self);
     // On a busy machine the server may go on without us for a cycle: the events of that cycle
     // never reach us, and a system-exclusive message spread over it would lose its middle.
@@ -221,15 +219,16 @@ class JackMusic final : public IDirectMusic {
     const bool lostCycle = music->cycled && start != music->nextCycleStart;
     music->nextCycleStart = start + frames;
     music->cycled = true;
+    // Read after the callback counted itself in, as a detach clears a slot before it looks at
+    // the count (seq_cst both): a port is either seen gone or waited out.
     for (auto& slot : music->slots)
-      if (JackPort* port = slot.load(std::memory_order_acquire)) port->process(frames, lostCycle);
-    music->cycles.fetch_add(1);
+      if (JackPort* port = slot.load()) port->process(frames, lostCycle);
     return 0;
   }
+  static constexpr plat::sys::JackClient::Callbacks kCallbacks{processThunk, nullptr, nullptr, portRegistrationThunk, nullptr};
 
   std::vector<Listed> listed;
   std::array<std::atomic<JackPort*>, kSlots> slots{};
-  std::atomic<uint64_t> cycles{0};
   // The process thread's own: where the next cycle starts if none is missed.
   jack_nframes_t nextCycleStart = 0;
   bool cycled = false;
@@ -252,7 +251,9 @@ class JackMusic final : public IDirectMusic {
 
 JackPort::~JackPort() {
   owner.detach(this);
-  if (!own) owner.jack.use([this](jack_client_t* client) { jack_port_unregister(client, port); });
+  // Unregistered on a thread that may outlive this when the server does not answer: the port's
+  // handle goes by copy.
+  if (!own) owner.jack.answer([handle = port](jack_client_t* client) { return jack_port_unregister(client, handle); });
 }
 
 void JackPort::forgetUnread() {

@@ -11,8 +11,18 @@
 // So a client is lost when its own shutdown callback came, and also, for every client open at
 // the time, when an open follows a loss anywhere in the process (or libjack says it cleaned up).
 // A lost client is never called again and never closed: it stays reachable here, for the life of
-// the process, so that no leak checker counts it (libjack frees it at such an open), and so does
-// what its shutdown callback is given.
+// the process, so that no leak checker counts it (libjack frees it at such an open).
+//
+// A server that stops answering (a stopped or hung jackd: its socket stays open, so no shutdown
+// comes) would hold a deactivation or a close, and with it the program's quit, until it answers
+// again. Those calls run on a thread of their own and are waited for kAnswerMilliseconds at most;
+// when the server does not answer in time, every client of ours on it is let go as a lost one is.
+//
+// libjack calls back the record of a client, never its owner: the record outlives the owner (a
+// let-go client may be called back later, and libjack calls a lost client's shutdown callback
+// again after the clean-up) and hands a callback on only while the owner is attached. The close
+// detaches the owner and waits out the callbacks inside it, so that the owner's end follows the
+// last of them; the process callback does no more than count itself in and out (lock-free).
 //
 // Opens hold the process's lock alone, so that no call on a client runs while libjack may delete
 // it; every other call holds it shared. libjack's own threads (process, notification, shutdown
@@ -23,16 +33,101 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "platform/system/Sync.h"
 #include "platform/system/Verbose.h"
 
 namespace plat::sys {
+
+// One client of ours.
+class JackClient {
+ public:
+  // How long a deactivation or a close may take before the server counts as not answering:
+  // long past a running server's answer, short enough for a quit not to look hung.
+  static constexpr int32_t kAnswerMilliseconds = 3000;
+
+  // What libjack's threads hand on to the owner, each with the owner given at the open. Each may
+  // be null. Process: the server's process thread (the audio thread's rules); lost: the client's
+  // server went away (flags and messages only); the others: the notification thread.
+  struct Callbacks {
+    int (*process)(void* owner, jack_nframes_t frames) noexcept = nullptr;
+    int (*bufferSize)(void* owner, jack_nframes_t frames) noexcept = nullptr;
+    int (*sampleRate)(void* owner, jack_nframes_t rate) noexcept = nullptr;
+    void (*portRegistration)(void* owner, jack_port_id_t port, int registered) noexcept = nullptr;
+    void (*lost)(void* owner) noexcept = nullptr;
+  };
+
+  JackClient() = default;
+  ~JackClient() { close(false); }
+  JackClient(const JackClient&) = delete;
+  JackClient& operator=(const JackClient&) = delete;
+
+  // Opens `name` on the default server without starting one; false when no server answers.
+  // `owner` gets `callbacks` from then until the client is closed (the process callback once
+  // the client is activated).
+  bool open(const char* name, jack_status_t* status, void* owner, const Callbacks& callbacks);
+
+  // Lost: its server went away, libjack dropped it, or it was let go for a server that did not
+  // answer. Never called again.
+  bool isLost() const noexcept;
+  bool isOpen() const { return record.load() != nullptr; }
+
+  // Runs `call` with the client unless it is lost (false then). Not on libjack's threads.
+  template <class Call>
+  bool use(Call&& call) {
+    const std::shared_lock<std::shared_mutex> shared(processLock());
+    jack_client_t* open = usable();
+    if (!open) return false;
+    std::forward<Call>(call)(open);
+    return true;
+  }
+
+  // Runs `call` with the client on a thread of its own and waits for it kAnswerMilliseconds at
+  // most: for calls a server must answer that the program cannot let hang (a deactivation, a
+  // port's unregistration). False when the client is lost, or the server did not answer in time
+  // (every client of ours on it is let go then: its owner is told as of a lost server, and what
+  // its threads call back reaches it no more); `result` gets what the call returned. The call
+  // may go on after a false: it must hold nothing of the caller's but copies. While it goes on
+  // it holds the process's lock shared, so an open waits until the server answers (an open on
+  // that server would hang as long).
+  bool answer(std::function<int(jack_client_t*)> call, int* result = nullptr);
+
+  // The client's own callbacks (process, buffer size...) may use it directly: libjack stops them
+  // before it deletes it, and close stops them before it lets go. Nowhere else.
+  jack_client_t* forCallbacks() const noexcept;
+
+  // Returns once no callback of this client is inside its owner: what the owner changed before
+  // is seen by every callback after. Not on libjack's threads. Waits
+  // kAnswerMilliseconds at most: the callbacks never block, so only a thread that does not run at
+  // all can hold it that long.
+  void waitOutCallbacks() const;
+
+  // Deactivates (when asked) and closes, detaching the owner on the way: once this returns no
+  // callback reaches it. A lost client is let go untouched.
+  void close(bool deactivate);
+
+  // Callbacks, of any client of the process, that came when their owner was gone.
+  static int64_t ignoredCallbacks() noexcept;
+
+  struct Record;
+
+ private:
+  static std::shared_mutex& processLock();
+  jack_client_t* usable() const noexcept;
+
+  std::atomic<Record*> record{nullptr};
+};
 
 namespace jack_process {
 
@@ -46,8 +141,10 @@ struct State {
   std::atomic<bool> lossHeard{false};
   // libjack told, during the open that runs, that it closed every client of the process.
   std::atomic<bool> cleanedUp{false};
-  std::mutex keptLock;
-  std::vector<const void*> kept;
+  std::atomic<int64_t> ignored{0};
+  // Every record not deleted: those of open clients and the kept ones.
+  std::mutex recordsLock;
+  std::vector<JackClient::Record*> records;
 };
 
 // Never destroyed: kept clients stay reachable until the process has ended (the leak checker
@@ -59,131 +156,223 @@ inline State& state() {
 
 // libjack's messages: its clean-up of every client is said only here. Shown when verbose.
 inline void onError(const char* text) {
-  if (text && std::strstr(text, "clients are still allocated")) state().cleanedUp.store(true);
+  if (text && std::strstr(text, "clients are still allocated")) jack_process::state().cleanedUp.store(true);
   sayVerbose("jack", "%s", text ? text : "");
 }
 
 inline void onInfo(const char* text) { sayVerbose("jack", "%s", text ? text : ""); }
 
 inline void markLostThrough(uint64_t serial) {
-  uint64_t seen = state().lostThrough.load();
-  while (seen < serial && !state().lostThrough.compare_exchange_weak(seen, serial)) {
+  uint64_t seen = jack_process::state().lostThrough.load();
+  while (seen < serial && !jack_process::state().lostThrough.compare_exchange_weak(seen, serial)) {
   }
 }
 
 }  // namespace jack_process
 
-// One client of ours.
-class JackClient {
- public:
-  // Told on a thread of libjack that the client lost its server (flags and messages only).
-  using LostHandler = void (*)(void* context) noexcept;
+struct JackClient::Record {
+  // All but `handle` are set before the client is opened: libjack's threads, which start at the
+  // open and at the activation, see them. `handle` is set before the client runs.
+  jack_client_t* handle = nullptr;
+  uint64_t serial = 0;
+  std::string server;
+  Callbacks callbacks;
+  std::atomic<void*> owner{nullptr};
+  // Callbacks between their count in and out; the close waits for none.
+  mutable std::atomic<int> inside{0};
+  std::atomic<bool> gone{false};
+  std::atomic<bool> letGo{false};
 
-  JackClient() = default;
-  ~JackClient() { close(false); }
-  JackClient(const JackClient&) = delete;
-  JackClient& operator=(const JackClient&) = delete;
+  // libjack dropped it, or will at the next open: its shutdown came, or another's did.
+  bool dropped() const noexcept { return gone.load() || serial <= jack_process::state().lostThrough.load(); }
+  bool isLost() const noexcept { return letGo.load() || dropped(); }
 
-  // Opens `name` on the default server without starting one; false when no server answers.
-  // `lost` (with `context`) hears of the loss of the server until the client is closed.
-  bool open(const char* name, jack_status_t* status, LostHandler lost = nullptr, void* context = nullptr) {
-    jack_process::State& process = jack_process::state();
-    const std::unique_lock<std::shared_mutex> alone(process.lock);
-    jack_set_error_function(&jack_process::onError);
-    jack_set_info_function(&jack_process::onInfo);
-    // libjack's flag is clear since that loss: this open deletes every client there is.
-    if (process.lossHeard.exchange(false)) {
-      sayVerbose("jack", "a client lost its server: every client opened before counts as lost");
-      jack_process::markLostThrough(process.opened);
+  class Inside {
+   public:
+    explicit Inside(const Record& record) noexcept : record(record) { record.inside.fetch_add(1); }
+    ~Inside() { record.inside.fetch_sub(1); }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+    // Counted in first, read second, as the close detaches first and looks at the count second:
+    // either this sees the owner gone or the close sees this inside.
+    void* owner() const noexcept {
+      void* attached = record.owner.load();
+      if (!attached) jack_process::state().ignored.fetch_add(1, std::memory_order_relaxed);
+      return attached;
     }
-    process.cleanedUp.store(false);
-    jack_status_t got{};
-    jack_client_t* made = jack_client_open(name, JackNoStartServer, &got);
-    if (status) *status = got;
-    if (process.cleanedUp.exchange(false)) jack_process::markLostThrough(process.opened);
-    if (!made) return false;
-    auto* opened = new Record;
-    opened->handle = made;
-    opened->serial = ++process.opened;
-    opened->handler.store(lost);
-    opened->context = context;
-    // The record, not the owner, is what libjack calls back: a kept client's record stays, and
-    // libjack does call a lost client's shutdown callback again (its clean-up among others).
-    jack_on_info_shutdown(made, &Record::shutDown, opened);
-    record.store(opened);
-    return true;
-  }
 
-  bool isLost() const noexcept {
-    const Record* open = record.load();
-    return open && open->isLost();
-  }
-  bool isOpen() const { return record.load() != nullptr; }
-
-  // Runs `call` with the client unless it is lost (false then). Not on libjack's threads.
-  template <class Call>
-  bool use(Call&& call) {
-    const std::shared_lock<std::shared_mutex> shared(jack_process::state().lock);
-    const Record* open = record.load();
-    if (!open || open->isLost()) return false;
-    std::forward<Call>(call)(open->handle);
-    return true;
-  }
-
-  // The client's own callbacks (process, buffer size...) may use it directly: libjack stops them
-  // before it deletes it, and close stops them before it lets go. Nowhere else.
-  jack_client_t* forCallbacks() const noexcept {
-    const Record* open = record.load(std::memory_order_acquire);
-    return open ? open->handle : nullptr;
-  }
-
-  // Deactivates (when asked) and closes; a lost client is kept untouched, and its loss handler
-  // is no longer called once this returns.
-  void close(bool deactivate) {
-    Record* closing = record.load();
-    if (!closing) return;
-    closing->handler.store(nullptr);
-    while (closing->telling.load() != 0) std::this_thread::yield();
-    jack_process::State& process = jack_process::state();
-    const std::shared_lock<std::shared_mutex> shared(process.lock);
-    if (closing->isLost()) {
-      record.store(nullptr);
-      sayVerbose("jack", "client %llu lost its server: kept, not closed", static_cast<unsigned long long>(closing->serial));
-      const std::lock_guard<std::mutex> held(process.keptLock);
-      process.kept.push_back(closing);
-      return;
-    }
-    // The callbacks end with the deactivation; until then they find the client.
-    if (deactivate) jack_deactivate(closing->handle);
-    record.store(nullptr);
-    jack_client_close(closing->handle);
-    delete closing;
-  }
-
- private:
-  struct Record {
-    jack_client_t* handle = nullptr;
-    uint64_t serial = 0;
-    std::atomic<bool> gone{false};
-    std::atomic<LostHandler> handler{nullptr};
-    void* context = nullptr;
-    // Shutdown callbacks inside the handler now: close waits for them.
-    std::atomic<int> telling{0};
-
-    bool isLost() const noexcept { return gone.load() || serial <= jack_process::state().lostThrough.load(); }
-    static void shutDown(jack_status_t, const char*, void* self) noexcept {
-      auto* record = static_cast<Record*>(self);
-      // libjack tells a client it dropped again (its clean-up at an open closes it): that is no
-      // new loss, and must not make the clients opened since count as lost.
-      const bool wasLost = record->isLost();
-      record->gone.store(true);
-      if (!wasLost) jack_process::state().lossHeard.store(true);
-      record->telling.fetch_add(1);
-      if (LostHandler handler = record->handler.load()) handler(record->context);
-      record->telling.fetch_sub(1);
-    }
+   private:
+    const Record& record;
   };
-  std::atomic<Record*> record{nullptr};
+
+  // Hands a callback of libjack's on to the owner while one is attached.
+  template <auto handler, class... Arguments>
+  static auto handOn(void* self, Arguments... arguments) noexcept {
+    const Record& record = *static_cast<const Record*>(self);
+    const Inside in(record);
+    void* owner = in.owner();
+    using Result = decltype((record.callbacks.*handler)(owner, arguments...));
+    if constexpr (std::is_void_v<Result>) {
+      if (owner && record.callbacks.*handler) (record.callbacks.*handler)(owner, arguments...);
+    } else {
+      return owner && record.callbacks.*handler ? (record.callbacks.*handler)(owner, arguments...) : Result{};
+    }
+  }
+  static int process(jack_nframes_t frames, void* self) noexcept { return handOn<&Callbacks::process>(self, frames); }
+  static int bufferSize(jack_nframes_t frames, void* self) noexcept { return handOn<&Callbacks::bufferSize>(self, frames); }
+  static int sampleRate(jack_nframes_t rate, void* self) noexcept { return handOn<&Callbacks::sampleRate>(self, rate); }
+  static void portRegistration(jack_port_id_t port, int registered, void* self) noexcept {
+    handOn<&Callbacks::portRegistration>(self, port, registered);
+  }
+  static void shutDown(jack_status_t, const char*, void* self) noexcept {
+    auto& record = *static_cast<Record*>(self);
+    // libjack tells a client it dropped again (its clean-up at an open closes it): that is no
+    // new loss, and must not make the clients opened since count as lost. A client let go for a
+    // server that did not answer is not dropped: its server's end clears libjack's flag.
+    const bool wasDropped = record.dropped();
+    record.gone.store(true);
+    if (!wasDropped) jack_process::state().lossHeard.store(true);
+    handOn<&Callbacks::lost>(self);
+  }
+
+  void detach() {
+    owner.store(nullptr);
+    waitOut();
+  }
+  void waitOut() const {
+    const int64_t until = steadyMilliseconds() + kAnswerMilliseconds;
+    while (inside.load() != 0) {
+      if (steadyMilliseconds() > until) {
+        sayVerbose("jack", "a callback of client %llu did not return", static_cast<unsigned long long>(serial));
+        return;
+      }
+      std::this_thread::yield();
+    }
+  }
 };
+
+inline std::shared_mutex& JackClient::processLock() { return jack_process::state().lock; }
+
+inline int64_t JackClient::ignoredCallbacks() noexcept { return jack_process::state().ignored.load(); }
+
+inline bool JackClient::open(const char* name, jack_status_t* status, void* owner, const Callbacks& callbacks) {
+  jack_process::State& process = jack_process::state();
+  const std::unique_lock<std::shared_mutex> alone(process.lock);
+  jack_set_error_function(&jack_process::onError);
+  jack_set_info_function(&jack_process::onInfo);
+  // libjack's flag is clear since that loss: this open deletes every client there is.
+  if (process.lossHeard.exchange(false)) {
+    sayVerbose("jack", "a client lost its server: every client opened before counts as lost");
+    jack_process::markLostThrough(process.opened);
+  }
+  process.cleanedUp.store(false);
+  auto made = std::make_unique<Record>();
+  made->serial = process.opened + 1;
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  made->server = server && *server ? server : "default";
+  made->callbacks = callbacks;
+  made->owner.store(owner);
+  jack_status_t got{};
+  jack_client_t* handle = jack_client_open(name, JackNoStartServer, &got);
+  if (status) *status = got;
+  if (process.cleanedUp.exchange(false)) jack_process::markLostThrough(process.opened);
+  if (!handle) return false;
+  process.opened = made->serial;
+  made->handle = handle;
+  Record* opened = made.release();
+  {
+    const std::lock_guard<std::mutex> held(process.recordsLock);
+    process.records.push_back(opened);
+  }
+  jack_on_info_shutdown(handle, &Record::shutDown, opened);
+  if (callbacks.process) jack_set_process_callback(handle, &Record::process, opened);
+  if (callbacks.bufferSize) jack_set_buffer_size_callback(handle, &Record::bufferSize, opened);
+  if (callbacks.sampleRate) jack_set_sample_rate_callback(handle, &Record::sampleRate, opened);
+  if (callbacks.portRegistration) jack_set_port_registration_callback(handle, &Record::portRegistration, opened);
+  record.store(opened);
+  return true;
+}
+
+inline bool JackClient::isLost() const noexcept {
+  const Record* open = record.load();
+  return open && open->isLost();
+}
+
+inline jack_client_t* JackClient::usable() const noexcept {
+  const Record* open = record.load();
+  return open && !open->isLost() ? open->handle : nullptr;
+}
+
+inline jack_client_t* JackClient::forCallbacks() const noexcept {
+  const Record* open = record.load(std::memory_order_acquire);
+  return open ? open->handle : nullptr;
+}
+
+inline void JackClient::waitOutCallbacks() const {
+  if (const Record* open = record.load()) open->waitOut();
+}
+
+inline bool JackClient::answer(std::function<int(jack_client_t*)> call, int* result) {
+  Record* open = record.load();
+  if (!open || open->isLost()) return false;
+  // Shared with the caller, which may leave before the call ends.
+  struct Answer {
+    Event done{true};
+    bool reached = false;
+    int result = 0;
+  };
+  auto answered = std::make_shared<Answer>();
+  std::thread caller([answered, open, call = std::move(call)] {
+    {
+      const std::shared_lock<std::shared_mutex> shared(processLock());
+      if (!open->isLost()) {
+        answered->result = call(open->handle);
+        answered->reached = true;
+      }
+    }
+    answered->done.set();
+  });
+  if (answered->done.wait(kAnswerMilliseconds)) {
+    caller.join();
+    if (answered->reached && result) *result = answered->result;
+    return answered->reached;
+  }
+  // The call stays in libjack until the server answers, if ever; nothing waits for it.
+  caller.detach();
+  jack_process::State& process = jack_process::state();
+  sayVerbose("jack", "the server \"%s\" did not answer within %d ms: its clients are let go", open->server.c_str(),
+             static_cast<int>(kAnswerMilliseconds));
+  const std::lock_guard<std::mutex> held(process.recordsLock);
+  // Let go, a client is never called again, and what its threads call back is ignored (its
+  // owner waits out those inside at its close). Its owner hears it as its server's end, so that
+  // a driver is made again once a server answers.
+  for (Record* other : process.records) {
+    if (other->server != open->server || other->letGo.exchange(true)) continue;
+    Record::handOn<&Callbacks::lost>(other);
+    other->owner.store(nullptr);
+  }
+  return false;
+}
+
+inline void JackClient::close(bool deactivate) {
+  Record* closing = record.load();
+  if (!closing) return;
+  // Deactivated, the client is called back no more, but for what the notification thread may
+  // still tell until the close; a client let go may be called back at any time.
+  if (deactivate) answer([](jack_client_t* client) { return jack_deactivate(client); });
+  closing->detach();
+  const bool closed = answer([](jack_client_t* client) { return jack_client_close(client); });
+  record.store(nullptr);
+  if (!closed) {
+    sayVerbose("jack", "client %llu lost its server: kept, not closed", static_cast<unsigned long long>(closing->serial));
+    return;
+  }
+  jack_process::State& process = jack_process::state();
+  {
+    const std::lock_guard<std::mutex> held(process.recordsLock);
+    std::erase(process.records, closing);
+  }
+  delete closing;
+}
 
 }  // namespace plat::sys

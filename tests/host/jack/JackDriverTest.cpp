@@ -29,10 +29,19 @@
 #include "platform/audio/NullWavDriver.h"
 #include "platform/midi/DirectMusic.h"
 #include "platform/registry/Registry.h"
+#include "platform/system/JackClients.h"
+#include "platform/system/Sync.h"
 #include "tests/common/AllocationTrap.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/FakeAsioDriver.h"
 #include "tests/host/JackTestSupport.h"
+
+#if defined(__SANITIZE_THREAD__)
+// A client whose server went away, or did not answer, is never closed (JackClients.h), so the
+// threads libjack made for it are never joined: by design, not the leak ThreadSanitizer reports
+// at the exit.
+extern "C" const char* __tsan_default_suppressions() { return "thread:libjack.so.0\n"; }
+#endif
 
 namespace {
 
@@ -372,9 +381,18 @@ class PrivateServer {
   void stop(int signal = SIGTERM) {
     if (pid <= 0) return;
     kill(pid, signal);
+    // A stopped server takes the signal only once it runs again.
+    kill(pid, SIGCONT);
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
+  }
+  // Stopped, the server neither answers nor goes away: its clients' sockets stay open.
+  void freeze() {
+    if (pid > 0) kill(pid, SIGSTOP);
+  }
+  void thaw() {
+    if (pid > 0) kill(pid, SIGCONT);
   }
   bool answers = false;
   std::string name;
@@ -469,43 +487,54 @@ TEST_F(HostOnJack, TheEngineTellsAServerGoneAndOpensJackAgainWhenOneIsBack) {
 }
 #endif
 
-// Our MIDI client and audio client with a port each on the server, running, until the server
-// ends by the signal; both notice it, and then stop and close without a call into it.
-void runClientsUntilTheServerGoes(PrivateServer& server, int signal) {
+// Our MIDI client, reading the peer's MIDI output, and our audio client, switching blocks, each
+// with a port on the server and running.
+struct RunningClients {
   Peer peer;
-  ASSERT_TRUE(peer);
-  jack_port_t* midiOut = jack_port_register(peer.client, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-  ASSERT_NE(midiOut, nullptr);
+  std::unique_ptr<plat::dmus::IDirectMusic> music;
+  std::unique_ptr<plat::dmus::IDirectMusicPort> port;
+  std::unique_ptr<plat::asio::JackDriver> audio;
 
-  plat::dmus::IDirectMusic* music = nullptr;
-  ASSERT_EQ(plat::dmus::createDirectMusic("VarnixGone", &music), S_OK);
-  std::unique_ptr<plat::dmus::IDirectMusic> owned(music);
-  ASSERT_EQ(music->Activate(true), S_OK);
-  plat::dmus::DMUS_PORTCAPS caps{};
-  plat::dmus::IDirectMusicPort* port = nullptr;
-  for (uint32_t i = 0; music->EnumPort(i, &caps) == S_OK && !port; ++i) {
-    if (caps.dwClass == plat::dmus::DMUS_PC_INPUTCLASS) {
-      ASSERT_EQ(music->CreatePort(caps.guidPort, nullptr, &port), S_OK);
+  // Under ASSERT_NO_FATAL_FAILURE.
+  void start(const char* midiName) {
+    ASSERT_TRUE(peer);
+    ASSERT_NE(jack_port_register(peer.client, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0), nullptr);
+    plat::dmus::IDirectMusic* made = nullptr;
+    ASSERT_EQ(plat::dmus::createDirectMusic(midiName, &made), S_OK);
+    music.reset(made);
+    ASSERT_EQ(music->Activate(true), S_OK);
+    plat::dmus::DMUS_PORTCAPS caps{};
+    for (uint32_t i = 0; !port && music->EnumPort(i, &caps) == S_OK; ++i) {
+      plat::dmus::IDirectMusicPort* input = nullptr;
+      if (caps.dwClass == plat::dmus::DMUS_PC_INPUTCLASS) {
+        ASSERT_EQ(music->CreatePort(caps.guidPort, nullptr, &input), S_OK);
+      }
+      port.reset(input);
     }
+    ASSERT_NE(port, nullptr) << "the peer's MIDI output is listed";
+    ASSERT_EQ(port->Activate(true), S_OK);
+    int32_t frames = 0;
+    audio = openOnServer(frames);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(makeBuffers(*audio, frames));
+    ASSERT_EQ(audio->start(), plat::asio::ASE_OK);
+    ASSERT_TRUE(waitFor([&] { return audio->countSwitches() > 2; }));
   }
-  ASSERT_NE(port, nullptr) << "the peer's MIDI output is listed";
-  ASSERT_EQ(port->Activate(true), S_OK);
+};
 
-  int32_t frames = 0;
-  auto audio = openOnServer(frames);
-  ASSERT_NE(audio, nullptr);
-  ASSERT_TRUE(makeBuffers(*audio, frames));
-  ASSERT_EQ(audio->start(), plat::asio::ASE_OK);
-  ASSERT_TRUE(waitFor([&] { return audio->countSwitches() > 2; }));
-
+// The clients running until the server ends by the signal; both notice it, and then stop and
+// close without a call into it.
+void runClientsUntilTheServerGoes(PrivateServer& server, int signal) {
+  RunningClients clients;
+  ASSERT_NO_FATAL_FAILURE(clients.start("VarnixGone"));
   server.stop(signal);
-  ASSERT_TRUE(waitFor([&] { return music->isLost(); })) << "the MIDI client hears that its server went away";
-  ASSERT_TRUE(waitFor([&] { return audio->serverGone(); })) << "the audio client hears it as well";
-  EXPECT_EQ(music->Activate(false), S_OK);
-  delete port;
-  owned.reset();
-  EXPECT_EQ(audio->stop(), plat::asio::ASE_OK);
-  audio.reset();
+  ASSERT_TRUE(waitFor([&] { return clients.music->isLost(); })) << "the MIDI client hears that its server went away";
+  ASSERT_TRUE(waitFor([&] { return clients.audio->serverGone(); })) << "the audio client hears it as well";
+  EXPECT_EQ(clients.music->Activate(false), S_OK);
+  clients.port.reset();
+  clients.music.reset();
+  EXPECT_EQ(clients.audio->stop(), plat::asio::ASE_OK);
+  clients.audio.reset();
 }
 
 // A server that ends, asked to or killed, while a MIDI client and an audio client of ours run
@@ -567,6 +596,43 @@ TEST(JackServerGoneTest, AClientLibjackDroppedWhenAnotherLostItsServerIsNeverCal
   EXPECT_EQ(music->EnumPort(0, &caps), E_FAIL);
   EXPECT_EQ(music->Activate(true), E_FAIL);
   owned.reset();
+}
+
+// A server that stops answering (stopped: it neither answers nor goes away, so no shutdown
+// comes) under a MIDI client and an audio client of ours, both running with a port: their stop
+// and close end anyway, the clients let go; once the server runs again, what libjack's threads
+// of those clients call back reaches their records and finds no owner.
+TEST(JackServerGoneTest, ClientsOfAServerThatStopsAnsweringAreLetGoAndWhatTheyAreCalledBackLaterFindsNoOwner) {
+  PrivateServer server;
+  ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
+  RunningClients clients;
+  ASSERT_NO_FATAL_FAILURE(clients.start("VarnixFrozen"));
+
+  server.freeze();
+  // Stopped and closed in the order a quit takes, on a thread of the test's own: were it to hang,
+  // the cap ends the case, and the server running again lets the thread end.
+  plat::sys::Event closed(true);
+  bool midiLetGoWithTheAudio = false;
+  std::thread quit([&] {
+    clients.audio->stop();
+    midiLetGoWithTheAudio = clients.music->isLost();
+    clients.audio.reset();
+    clients.port.reset();
+    clients.music->Activate(false);
+    clients.music.reset();
+    closed.set();
+  });
+  const bool ended = closed.wait(60000);
+  const int64_t ignored = plat::sys::JackClient::ignoredCallbacks();
+  server.thaw();
+  quit.join();
+  ASSERT_TRUE(ended) << "the clients' stop and close waited for a server that did not answer";
+  EXPECT_TRUE(midiLetGoWithTheAudio) << "a server that does not answer one client of ours answers none";
+  // Running again, the server cycles the MIDI client, which nobody deactivated, and tells every
+  // client of a port registered: each comes to a record whose owner is gone.
+  ASSERT_NE(jack_port_register(clients.peer.client, "late", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0), nullptr);
+  EXPECT_TRUE(waitFor([&] { return plat::sys::JackClient::ignoredCallbacks() > ignored; }))
+      << "no callback of a let-go client came";
 }
 
 // Starts and stops while the server's thread switches blocks, with the host's thread reading the

@@ -845,15 +845,26 @@ class OwnJackServer {
     kill(SIGTERM);
     ::setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
   }
-  bool start() {
-    pid = jack_test::spawnQuiet({"jackd", "--no-realtime", "-t", "10000", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"});
+  // `timeout`: the server's client timeout in milliseconds. A long one rides out a loaded
+  // machine; a server stopped and continued under its clients takes many of them to end.
+  bool start(const char* timeout = "10000") {
+    pid = jack_test::spawnQuiet({"jackd", "--no-realtime", "-t", timeout, "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"});
     return pid > 0 && waitUntil([] { return std::system("jack_lsp > /dev/null 2>&1") == 0; });
   }
   void kill(int signal) {
     if (pid <= 0) return;
     ::kill(pid, signal);
+    // A stopped server takes the signal only once it runs again.
+    ::kill(pid, SIGCONT);
     ::waitpid(pid, nullptr, 0);
     pid = -1;
+  }
+  // Stopped, the server neither answers nor goes away: its clients' sockets stay open.
+  void freeze() {
+    if (pid > 0) ::kill(pid, SIGSTOP);
+  }
+  void thaw() {
+    if (pid > 0) ::kill(pid, SIGCONT);
   }
 
  private:
@@ -908,6 +919,34 @@ TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterIt
   EXPECT_NE(settings.find("\"Tempo\" value=\"99\""), std::string::npos) << settings.substr(0, 800);
   EXPECT_NE(settings.find("\"ASIO Driver\" value=\"JACK\""), std::string::npos) << "the chosen driver stays";
   EXPECT_FALSE(fs::exists(work + "/home/Pendrel/Null WAV Driver.wav")) << "no file from a driver nobody chose";
+}
+// The server stopped under Pendrel while it plays, and then a quit: the clients of a server that
+// does not answer are let go, and the quit ends as it does on a running server, with the settings
+// and the instrument's last-session state written.
+TEST(PendrelProgramJackTest, AQuitWhileTheServerIsStoppedEndsWithTheSettingsAndTheStateWritten) {
+  const std::string folder = copyFolder("pendrel-jack-frozen");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-frozen-work");
+  OwnJackServer server;
+  ASSERT_TRUE(server.start("500")) << "jackd did not start (tools/bootstrap installs jackd2)";
+  StartedPrograms started;
+  const pid_t pid = started.add(spawnPendrel(folder, work + "/home",
+                                             {"--headless", "--verbose", "--set", "PendrelAudio/ASIO Driver=JACK", "--set",
+                                              "Pendrel/First Start=1", "--set", "Pendrel/Tempo=99", "--quit-after", "120"},
+                                             work + "/log"));
+  ASSERT_GT(pid, 0);
+  const bool ported = waitUntil([] { return playsOnOwnServer("Pendrel:out_1"); });
+  server.freeze();
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  server.thaw();
+  const std::string errors = slurp(work + "/log.err");
+  ASSERT_TRUE(ported) << errors;
+  ASSERT_TRUE(WIFEXITED(status)) << describe(status) << "\n" << errors;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+  EXPECT_NE(errors.find("did not answer"), std::string::npos) << "the server was not answering at the quit: " << errors;
+  const std::string settings = slurp(work + "/home/Pendrel/Defaults.xml");
+  EXPECT_NE(settings.find("\"Tempo\" value=\"99\""), std::string::npos) << settings.substr(0, 800);
+  EXPECT_TRUE(fs::exists(work + "/home/Pendrel/Pendrel Last Session.fxb")) << "the instrument's state is kept; " << errors;
 }
 INSTANTIATE_TEST_SUITE_P(Source, PendrelProgramJackTest,
                          testing::Values(SourceRoad::kRunningFirst, SourceRoad::kStartedLater, SourceRoad::kPatchedIn),
