@@ -8,9 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/system/AudioBlockScope.h"
 #include "platform/system/JackClients.h"
 #include "platform/midi/DirectMusic.h"
 #include "platform/midi/SysexAssembler.h"
@@ -67,7 +69,7 @@ class JackPort final : public IDirectMusicPort {
 
   // The JACK process thread. `lostCycle`: the client missed the cycle before this one, and
   // what came in then is gone.
-  void process(jack_nframes_t frames, bool lostCycle);
+  void process(jack_nframes_t frames, bool lostCycle) noexcept;
   // The reading side's: forgets what was gathered and not read (before a new reader of the own
   // input, which must not hear what came while nobody listened).
   void forgetUnread();
@@ -78,6 +80,8 @@ class JackPort final : public IDirectMusicPort {
   const bool own;
   std::atomic<bool> active;
   std::atomic<plat::sys::Event*> notify{nullptr};
+  // Set by the process thread when records came for a reader with an event; the relay sets it.
+  std::atomic<bool> notifyPending{false};
   SpscRing<Record, kRingSize> ring;
   // An output record read from the ring whose time has not come; the process thread's own.
   Record held{};
@@ -126,9 +130,12 @@ class JackMusic final : public IDirectMusic {
       ownPort = std::make_unique<JackPort>(*this, ownInput, true, true);
       slots[0].store(ownPort.get(), std::memory_order_release);
     }
+    relayRunning.store(true);
+    relay = std::thread([this] { relayNotifications(); });
     return true;
   }
   ~JackMusic() override {
+    stopRelay();
     ownPort.reset();
     // A client that lost its server (or that libjack dropped since) is not touched: every call
     // would go into a connection, or a client, that is no more.
@@ -188,9 +195,21 @@ class JackMusic final : public IDirectMusic {
     }
     settle();
   }
-  // The process thread may be inside a cycle that saw what was just changed: waits until it is
-  // out of it.
-  void settle() { jack.waitOutCallbacks(); }
+  // The process thread, or the relay, may be inside a pass that saw what was just changed: waits
+  // until both are out of it. The relay counts itself in before it reads a slot, and a detach
+  // clears a slot before it looks at the count (seq_cst both): a port is either seen gone or
+  // waited out.
+  void settle() {
+    jack.waitOutCallbacks();
+    while (relayInside.load() != 0) std::this_thread::yield();
+  }
+  // The process thread's: a reader's event is to be set. An event takes a lock, which the process
+  // thread may not: it only counts, and the relay wakes on the count (a futex, no lock).
+  void relayNotification(JackPort& port) noexcept {
+    port.notifyPending.store(true);
+    relayWakes.fetch_add(1);
+    relayWakes.notify_one();
+  }
   // The own input's reader went: what comes from now on is not gathered.
   void ownReaderGone() {
     ownPort->active.store(false);
@@ -212,6 +231,7 @@ class JackMusic final : public IDirectMusic {
     static_cast<JackMusic*>(self)->portsChanged.store(true, std::memory_order_release);
   }
   static int processThunk(void* self, jack_nframes_t frames) noexcept {
+    plat::sys::AudioBlockScope block;
     auto* music = static_cast<JackMusic*>(self);
     // On a busy machine the server may go on without us for a cycle: the events of that cycle
     // never reach us, and a system-exclusive message spread over it would lose its middle.
@@ -227,8 +247,34 @@ class JackMusic final : public IDirectMusic {
   }
   static constexpr plat::sys::JackClient::Callbacks kCallbacks{processThunk, nullptr, nullptr, portRegistrationThunk, nullptr};
 
+  void relayNotifications() {
+    uint32_t seen = 0;
+    while (true) {
+      relayWakes.wait(seen);
+      seen = relayWakes.load();
+      if (!relayRunning.load()) return;
+      relayInside.fetch_add(1);
+      for (auto& slot : slots)
+        if (JackPort* port = slot.load(); port && port->notifyPending.exchange(false))
+          if (plat::sys::Event* event = port->notify.load(std::memory_order_acquire)) event->set();
+      relayInside.fetch_sub(1);
+    }
+  }
+  void stopRelay() {
+    if (!relay.joinable()) return;
+    relayRunning.store(false);
+    relayWakes.fetch_add(1);
+    relayWakes.notify_one();
+    relay.join();
+  }
+
   std::vector<Listed> listed;
   std::array<std::atomic<JackPort*>, kSlots> slots{};
+  // The thread that sets the readers' events for the process thread, and its wake-up count.
+  std::thread relay;
+  std::atomic<uint32_t> relayWakes{0};
+  std::atomic<int> relayInside{0};
+  std::atomic<bool> relayRunning{false};
   // The process thread's own: where the next cycle starts if none is missed.
   jack_nframes_t nextCycleStart = 0;
   bool cycled = false;
@@ -284,7 +330,7 @@ class OwnInputReader final : public IDirectMusicPort {
 
 OwnInputReader::~OwnInputReader() { owner.ownReaderGone(); }
 
-void JackPort::process(jack_nframes_t frames, bool lostCycle) {
+void JackPort::process(jack_nframes_t frames, bool lostCycle) noexcept {
   void* buffer = jack_port_get_buffer(port, frames);
   if (!buffer) return;
   if (input) {
@@ -312,8 +358,7 @@ void JackPort::process(jack_nframes_t frames, bool lostCycle) {
         lossPending = !pushed;
       }
     }
-    if (arrived)
-      if (plat::sys::Event* event = notify.load(std::memory_order_acquire)) event->set();
+    if (arrived && notify.load(std::memory_order_acquire)) owner.relayNotification(*this);
     return;
   }
   jack_midi_clear_buffer(buffer);
