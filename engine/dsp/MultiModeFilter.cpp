@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -189,7 +190,16 @@ void MultiModeFilter::processBlockStereo(float* left, float* right, int32_t n) n
   }
 }
 
+bool MultiModeFilter::heldAnswerFits(float hz, float value) const noexcept {
+  static_assert(offsetof(MultiModeFilter, countdown) - offsetof(MultiModeFilter, sampleRate) == kSettingsBytes,
+                "the settings run from sampleRate up to the countdown");
+  return held.valid && sameBits(held.hz, hz) && sameBits(held.resonance, value) &&
+         std::memcmp(held.settings, settings(), kSettingsBytes) == 0;
+}
+
 bool MultiModeFilter::holdsCoefficients(float hz, float value) const noexcept {
+  // The answer is a function of the settings, the cutoff and the resonance alone.
+  if (heldAnswerFits(hz, value)) return true;
   // Everything but the frame state and the countdown: two objects equal in these run every
   // later frame and update alike.
   const auto same = [](const MultiModeFilter& a, const MultiModeFilter& b) {
@@ -223,7 +233,14 @@ bool MultiModeFilter::holdsCoefficients(float hz, float value) const noexcept {
   steer(twice);
   MultiModeFilter after = steered;
   after.updateCoefficients();
-  return framesAlike(steered, *this) && same(twice, steered) && same(after, steered);
+  if (!(framesAlike(steered, *this) && same(twice, steered) && same(after, steered))) return false;
+  held.valid = true;
+  held.hz = hz;
+  held.resonance = value;
+  std::memcpy(held.settings, settings(), kSettingsBytes);
+  held.fixed = std::memcmp(updated.settings(), settings(), kSettingsBytes) == 0 &&
+               std::memcmp(steered.settings(), settings(), kSettingsBytes) == 0;
+  return true;
 }
 
 void MultiModeFilter::finishHeldFrames(int32_t frames, int32_t& meterCounter, float hz, float value) noexcept {
@@ -251,9 +268,14 @@ void MultiModeFilter::finishHeldFrames(int32_t frames, int32_t& meterCounter, fl
       updated = true;
     }
     ++i;
+    // Right after a control step the counters repeat with the meter's period (0 to 32), the
+    // step and its update last in each: whole periods leave them and the flags as they are.
+    constexpr int32_t kStepPeriod = 33;
+    if (m == 0) i += (frames - i) / kStepPeriod * kStepPeriod;
   }
   // Held coefficients make every later step and update a fixed point: the last of each is
-  // the state the frames leave.
+  // the state the frames leave (nothing at all when they leave the settings as they are).
+  if ((steered || updated) && heldAnswerFits(hz, value) && held.fixed) steered = updated = false;
   if (steered) {
     setCutoff(hz);
     setResonance(value);

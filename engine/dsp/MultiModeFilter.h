@@ -161,7 +161,6 @@ class MultiModeFilter {
   Coefficients k;
   int32_t type = LowPass;
   int32_t steep = 0;
-  int32_t countdown = 0;
   int32_t routineIndex = LowPass;
   // setCutoff's last angle and its sine (NaN: none yet).
   float lastAngle = std::numeric_limits<float>::quiet_NaN();
@@ -174,8 +173,24 @@ class MultiModeFilter {
   float computedF2 = 0.0f;
   int32_t computedType = -1;
   int32_t computedSteep = -1;
+  // Everything from sampleRate to here is what later frames, updates and control steps follow;
+  // the frame state (the countdown, the channel states and the counter) lies outside.
+  int32_t countdown = 0;
   FilterStateBlock states[2];
   int32_t frameCounter = 0;
+  // The settings holdsCoefficients last found holding, with the cutoff and resonance it was
+  // asked about (a voice asks again every call with the same ones), and whether its updates and
+  // control steps leave those settings bit for bit as they are.
+  struct HeldAnswer {
+    bool valid = false;
+    bool fixed = false;
+    float hz = 0.0f, resonance = 0.0f;
+    uint32_t settings[28] = {};
+  };
+  mutable HeldAnswer held;
+  static constexpr size_t kSettingsBytes = sizeof(HeldAnswer::settings);
+  const void* settings() const noexcept { return &sampleRate; }
+  bool heldAnswerFits(float hz, float resonance) const noexcept;
 };
 
 // The frame routines live here so that callers choosing one per call can inline it.

@@ -29,6 +29,13 @@ class HoldScope {
 StreamLoop::~StreamLoop() { EngineMemoryPool::pool().freeFloats(crossfade); }
 
 void StreamLoop::set(const StreamLoopPoints* points, int32_t channels, int32_t loopIndex) {
+  assign(points, channels, loopIndex);
+  frames.end = truncated(end);
+  frames.wrap = hasCrossfade() ? truncated(endRegionEnd) : frames.end;
+  frames.plainEnd = truncated(plainEnd());
+}
+
+void StreamLoop::assign(const StreamLoopPoints* points, int32_t channels, int32_t loopIndex) {
   index = loopIndex;
   EngineMemoryPool::pool().freeFloats(crossfade);
   crossfade = nullptr;
@@ -132,14 +139,6 @@ void SampleStream::hold(bool on) {
   // Readers and fills that entered before the raise finish their short work first.
   while ((users.load(std::memory_order_acquire) & (kHoldUnit - 1)) != 0) std::this_thread::yield();
 }
-
-bool SampleStream::enter() const noexcept {
-  if (users.fetch_add(1, std::memory_order_acquire) < kHoldUnit) return true;
-  users.fetch_sub(1, std::memory_order_relaxed);
-  return false;
-}
-
-void SampleStream::leave() const noexcept { users.fetch_sub(1, std::memory_order_release); }
 
 void SampleStream::updateFramesPerBuffer() {
   const int32_t align = getFrameSize();

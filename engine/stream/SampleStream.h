@@ -36,6 +36,11 @@ class StreamLoop : public VstPlugObject {
   // Where the plain part of the loop ends: the crossfade's start, or the loop's end
   // when there is no usable crossfade buffer.
   double plainEnd() const { return hasCrossfade() ? endRegionStart : end; }
+  // The frames the reader compares against, truncated once when the loop is set: the end,
+  // where a read wraps (the end region's end with a crossfade) and where the plain part ends.
+  int32_t endFrame() const { return frames.end; }
+  int32_t wrapFrame() const { return frames.wrap; }
+  int32_t plainEndFrame() const { return frames.plainEnd; }
 
   double start = 0.0;
   double end = 0.0;
@@ -52,6 +57,12 @@ class StreamLoop : public VstPlugObject {
   bool reverseMarker = false;
   bool playOnceMore = false;
   bool heldInRam = false;
+
+ private:
+  void assign(const StreamLoopPoints* points, int32_t channels, int32_t index);
+  struct Frames {
+    int32_t end = 0, wrap = 0, plainEnd = 0;
+  } frames;
 };
 
 class SampleStream : public AudioFile {
@@ -115,8 +126,13 @@ class SampleStream : public AudioFile {
 
   // Readers and the worker enter before touching the stream's configuration and
   // leave after; entering fails (the caller leaves the stream alone) while held.
-  bool enter() const noexcept;
-  void leave() const noexcept;
+  // Inline: a voice enters once a refill.
+  bool enter() const noexcept {
+    if (users.fetch_add(1, std::memory_order_acquire) < kHoldUnit) return true;
+    users.fetch_sub(1, std::memory_order_relaxed);
+    return false;
+  }
+  void leave() const noexcept { users.fetch_sub(1, std::memory_order_release); }
 
  private:
   bool updatePreload();

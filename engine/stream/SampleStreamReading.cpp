@@ -120,13 +120,12 @@ bool SampleStream::readDirect(StreamSlot* slot, float* destination, int32_t pos,
   bool plainPart = false;
   if (loop) {
     if (!loop->enabled) return false;
-    const int32_t loopEnd = truncated(loop->end);
+    const int32_t loopEnd = loop->endFrame();
     if (slot->leaveLoop && !slot->inCrossfade && pos <= loopEnd) {
       // Leaving the loop: up to its end.
       if (last > loopEnd) return false;
     } else {
-      const int32_t wrapAt = loop->hasCrossfade() ? truncated(loop->endRegionEnd) : loopEnd;
-      if (pos >= wrapAt || last > truncated(loop->plainEnd())) return false;
+      if (pos >= loop->wrapFrame() || last > loop->plainEndFrame()) return false;
       plainPart = true;
     }
   }
@@ -204,11 +203,11 @@ bool SampleStream::readLoop(SampleStreamHandle* handle, float* destination, int3
       slot->looping = false;
       return readFromBuffers(slot, destination, pos, rest);
     }
-    const int32_t loopEnd = truncated(loop->end);
+    const int32_t loopEnd = loop->endFrame();
     const bool fades = loop->hasCrossfade();
     // A loop whose crossfade buffer could not be made plays as a loop without one.
-    const int32_t plainEnd = truncated(loop->plainEnd());
-    const int32_t wrapAt = fades ? truncated(loop->endRegionEnd) : loopEnd;
+    const int32_t plainEnd = loop->plainEndFrame();
+    const int32_t wrapAt = loop->wrapFrame();
     int32_t n = 0;
     if (slot->leaveLoop && !slot->inCrossfade && pos <= loopEnd) {
       if (pos >= loopEnd) {

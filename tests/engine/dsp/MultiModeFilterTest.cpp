@@ -184,6 +184,45 @@ TEST(MultiModeFilter, SteeringAfterAnyHistoryGivesAFreshFiltersCoefficients) {
   }
 }
 
+// The filter keeps its last holding answer: asked again after a change of its settings, or
+// about another cutoff or resonance, it must answer as a filter of the same history that was
+// never asked before.
+TEST(MultiModeFilter, HoldsCoefficientsAnswersForTheSettingsAndSteeringAskedNow) {
+  // Steered to 1000 Hz at resonance 0.3 and run until its updates settle.
+  const auto settled = [] {
+    MultiModeFilter f = makeFilter(0, true, 1000.0f, 0.3f);
+    float x = 0.0f;
+    for (int i = 0; i < 200; ++i) f.processMono(x);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(MultiModeFilter&);
+    float hz, resonance;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"asked again", [](MultiModeFilter&) {}, 1000.0f, 0.3f, true},
+      {"another cutoff asked", [](MultiModeFilter&) {}, 2000.0f, 0.3f, false},
+      {"another resonance asked", [](MultiModeFilter&) {}, 1000.0f, 0.5f, false},
+      {"cutoff moved since", [](MultiModeFilter& f) { f.setCutoff(1500.0f); }, 1000.0f, 0.3f, false},
+      // Settled updates leave the damping as it was computed; the step steers the resonance back.
+      {"resonance moved since", [](MultiModeFilter& f) { f.setResonance(0.6f); }, 1000.0f, 0.3f, true},
+      {"resonance moved and asked", [](MultiModeFilter& f) { f.setResonance(0.6f); }, 1000.0f, 0.6f, false},
+      {"type changed since", [](MultiModeFilter& f) { f.setType(1); }, 1000.0f, 0.3f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiModeFilter asked = settled();
+    ASSERT_TRUE(asked.holdsCoefficients(1000.0f, 0.3f));
+    c.change(asked);
+    MultiModeFilter fresh = settled();
+    c.change(fresh);
+    EXPECT_EQ(fresh.holdsCoefficients(c.hz, c.resonance), c.holds);
+    EXPECT_EQ(asked.holdsCoefficients(c.hz, c.resonance), c.holds);
+  }
+}
+
 TEST(MultiModeFilter, ImpulseResponsesMatchTheDifferenceEquations) {
   const float cutoffs[] = {200.0f, 1000.0f, 5000.0f, 15000.0f};
   const float resonances[] = {0.0f, 0.3f, 0.6f};
