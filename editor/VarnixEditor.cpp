@@ -593,9 +593,6 @@ void VarnixEditor::applyInstrumentEvent(const EditorEvent& event) {
     case EditorEvent::kTrackballY:
       setTrackballY(event.channel, event.value / 127.0f);
       break;
-    case EditorEvent::kParameter:
-      if (instrument && event.channel == instrument->getCurrentPart()) parameterChanged(event.a, event.value);
-      break;
     case EditorEvent::kControllerLearned:
       controllerLearned(event.channel, event.a, event.value);
       break;

@@ -19,9 +19,6 @@ struct EditorEvent {
     kPitchBend,
     // value: the second trackball input 0..127.
     kTrackballY,
-    // a: plug-in parameter index (128 + part parameter), value 0..1: a controller of the
-    // current part moved it.
-    kParameter,
     // a: controller number, value 0..1: a controller arrived in MIDI learn.
     kControllerLearned,
   };
@@ -44,9 +41,9 @@ class EditorEventRing {
   bool empty() const noexcept { return ring.empty(); }
 
   // Plug-in parameter `index` now holds `value`. Any thread, any number of them at once (a host
-  // sets parameters from its audio thread and from its own user interface): one mark per
-  // parameter, so a burst of automation costs the editor one call per parameter, with the
-  // latest value. Indexes outside the plug-in's are ignored.
+  // sets parameters from its audio thread and from its own user interface, a MIDI controller
+  // moves them on the audio thread): one mark per parameter, so a burst of automation costs the
+  // editor one call per parameter, with the latest value. Indexes outside the plug-in's are ignored.
   static constexpr int32_t kParameterCapacity = 3920;
 
   // The latest pitch bend (kPitchBend) or second trackball input (kTrackballY) of a channel, from

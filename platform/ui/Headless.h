@@ -21,12 +21,14 @@ bool isActive();
 
 // ---- the fake clock ----
 // Time passes only through `sleep`, through empty peeks (a quantum towards the next
-// event or timer) and through getMessage (straight to the next event or timer).
+// event or timer) and through getMessage (straight to the next event or timer). Once a loop has
+// seen nothing but timers for 60 s of it, each further step also takes its real time (another
+// thread's post ends it early), so that threads a busy machine runs late can still post.
 uint64_t now();
 void setTickCount(uint32_t ms);  // the clock shows this tick count now (wrap tests)
 void setQuantum(uint32_t ms);    // 1 ms unless set
-// getMessage with nothing scheduled waits this long (real time) for another thread's post
-// before the watchdog ends the process; 5000 ms unless set.
+// getMessage with nothing scheduled, and a loop past its minute of timers, wait this long (real
+// time) for another thread's post before the watchdog ends the process; 5000 ms unless set.
 void setRealWaitLimit(uint32_t ms);
 // A program run headless against the wall clock: getMessage waits for the next timer in real
 // time (a post ends the wait early), so timers fire at their real pace. Off unless set.

@@ -90,7 +90,7 @@ class HeadlessBackend final : public Backend {
     while (!timeline.empty() && timeline.front().time <= clock) {
       const RawEvent e = timeline.front();
       timeline.pop_front();
-      idleMs = 0;
+      quiet();
       switch (e.kind) {
         case RawEvent::Motion: core.rawMotion(e.point, e.time); break;
         case RawEvent::Button: core.rawButton(e.point, e.value, e.down, e.time); break;
@@ -110,9 +110,9 @@ class HeadlessBackend final : public Backend {
     uint64_t step = quantum;
     const std::optional<uint64_t> next = nextWake(nextDue);
     if (next && *next > clock) step = std::min<uint64_t>(step, *next - clock);
+    if (idleMs + step >= kWatchdogMs && !passInRealTime(core, step, "polled")) return;
     clock += step;
     idleMs += step;
-    if (idleMs >= kWatchdogMs) fail(core, "polled for 60 s of fake time with nothing scheduled");
   }
 
   void waitForWork(WindowCore& core, std::optional<uint64_t> nextDue, int wakeFd) override {
@@ -127,15 +127,16 @@ class HeadlessBackend final : public Backend {
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         clock = ready > 0 ? std::min<uint64_t>(*next, clock + static_cast<uint64_t>(waited.count())) : *next;
       }
-      idleMs = 0;
+      quiet();
       return;
     }
     if (next) {
       if (*next > clock) {
-        idleMs += *next - clock;
+        const uint64_t step = *next - clock;
+        if (idleMs + step >= kWatchdogMs && !passInRealTime(core, step, "waited")) return;
+        idleMs += step;
         clock = *next;
       }
-      if (idleMs >= kWatchdogMs) fail(core, "waited for 60 s of fake time with nothing scheduled");
       return;
     }
     {
@@ -156,7 +157,7 @@ class HeadlessBackend final : public Backend {
     }
   }
 
-  void noteActivity() override { idleMs = 0; }
+  void noteActivity() override { quiet(); }
 
   std::vector<MonitorInfo> monitors() override { return screens; }
   // Only Debian's Liberation and DejaVu fonts, so that no text result depends on the machine.
@@ -301,6 +302,7 @@ class HeadlessBackend final : public Backend {
   uint32_t realWaitLimit = 5000;
   bool wallClockPace = false;
   uint64_t idleMs = 0;
+  std::optional<std::chrono::steady_clock::time_point> stalledSince;
   std::deque<RawEvent> timeline;
   std::deque<Answer> answers;
   std::vector<headless::Prompt> asked;
@@ -312,6 +314,32 @@ class HeadlessBackend final : public Backend {
   uintptr_t nextNativeId = 0x400001;
 
  private:
+  void quiet() {
+    idleMs = 0;
+    stalledSince.reset();
+  }
+
+  // A minute of fake time went by with nothing but timers. The loop may be waiting for another
+  // thread (a listener's post, a worker's flag) that a busy machine has not run yet: the fake
+  // clock outruns any real thread. From here on the step takes its real time, or less when
+  // another thread posts (false: the clock stays), so the others get the processor; the watchdog
+  // ends the loop only once realWaitLimit of real time passed like that as well.
+  bool passInRealTime(WindowCore& core, uint64_t step, const char* how) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!stalledSince) stalledSince = now;
+    const auto stalled =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - *stalledSince).count());
+    if (stalled >= realWaitLimit) {
+      char what[128];
+      std::snprintf(what, sizeof what, "%s for 60 s of fake time and %u ms of real time with nothing scheduled", how,
+                    realWaitLimit);
+      fail(core, what);
+    }
+    const uint64_t wait = std::min({step, realWaitLimit - stalled, uint64_t{INT32_MAX}});
+    pollfd fd{core.wakeFd, POLLIN, 0};
+    return poll(&fd, 1, static_cast<int>(wait)) <= 0;
+  }
+
   std::optional<uint64_t> nextWake(std::optional<uint64_t> nextDue) const {
     std::optional<uint64_t> next = nextDue;
     if (!timeline.empty() && (!next || timeline.front().time < *next)) next = timeline.front().time;

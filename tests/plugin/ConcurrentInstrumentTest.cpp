@@ -186,7 +186,9 @@ TEST(ConcurrentInstrument, ControllersDriveAQuickControlWhileTheMapIsReplaced) {
   withPan.targets[20] = 1;
   int32_t lastValue = -1;
   {
-    AudioThread audio(one.effect);
+    // Blocks run while controllers wait: on a loaded machine a free-running audio thread spent
+    // the whole block budget before this thread had queued its first 128.
+    AudioThread audio(one.effect, [&in] { return in.queuedEvents() > 0; });
     for (int32_t i = 0; i < 2000; ++i) {
       if (i % 50 == 0) map.copyFromPreset(i % 100 == 0 ? withPan : defaults);
       const int32_t value = i % 128;
@@ -217,9 +219,10 @@ TEST(ConcurrentInstrument, FatnessEditedWhileItsNoteSounds) {
   // The tone loops, so the note sounds for as long as the edits go on; shaped from its start.
   zone->setParameter(14, 0.5f);
   float last = 0.5f;
+  // Queued before the blocks start, so that they cannot spend their budget before the note.
+  ASSERT_TRUE(in.queueNote(0, 60, 100, true));
   {
     AudioThread audio(one.effect);
-    ASSERT_TRUE(in.queueNote(0, 60, 100, true));
     while (in.queuedEvents() > 0 && audio.blocks.load() < kMaxBlocks) std::this_thread::yield();
     const int32_t started = audio.blocks.load();
     for (int32_t i = 0; i < 400 || audio.blocks.load() < started + 200; ++i) {
@@ -278,7 +281,8 @@ TEST(ConcurrentInstrument, ControllersAndTheEditorWriteOneProgramEffectAtOnce) {
   controls->entry(1)->target = 408;  // the first slot's switch, by controller 17
   MidiControllerMap::shared().assignDefaults();
   {
-    AudioThread audio(one.effect);
+    // Blocks run while controllers wait, so the budget follows what was handed over.
+    AudioThread audio(one.effect, [&in] { return in.queuedEvents() > 0; });
     for (int32_t i = 0; i < 2000 && audio.blocks.load() < kMaxBlocks; ++i) {
       // A full queue refuses; the next round offers more.
       (void)in.queueController(0, 16, i % 128);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/effects/EffectRack.h"
@@ -17,6 +18,7 @@
 #include "engine/model/XFadeEnvelope.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/VsMidiTargetList.h"
+#include "plugin/EditorEventRing.h"
 #include "plugin/MidiControllerMap.h"
 #include "plugin/InstrumentEditorInterface.h"
 #include "support/VstPresetStore.h"
@@ -27,22 +29,30 @@ namespace {
 
 using instrument_fixture::Instrument;
 
-// The audio thread's notices wait in the instrument's ring; the test drains it after each block,
-// as the editor does at its idle.
+// The audio thread's notices wait in the instrument's ring and its parameter marks; the test
+// drains them after each block, as the editor does at its idle.
 struct ControllerEditor : InstrumentEditorInterface {
   void instrumentChanged(int32_t) override {}
   bool isBusy() override { return false; }
   bool setBusy(bool) override { return false; }
   void drain(SamplerInstrument& instrument) {
+    EditorEventRing& ring = instrument.getEditorEvents();
     EditorEvent event{};
-    while (instrument.getEditorEvents().pop(event)) {
-      if (event.kind == EditorEvent::kParameter) moved.push_back({event.a, event.value});
+    while (ring.pop(event)) {
       if (event.kind == EditorEvent::kControllerLearned) learned.push_back({event.channel * 1000 + event.a, event.value});
+      if (event.kind == EditorEvent::kNote || event.kind == EditorEvent::kPedal) played.push_back(event);
     }
+    ring.drainParameters([this](int32_t index, float value) { moved.push_back({index, value}); });
   }
-  std::vector<std::pair<int32_t, float>> moved;
+  std::vector<std::pair<int32_t, float>> moved;  // plug-in parameter index, value
   std::vector<std::pair<int32_t, float>> learned;
+  std::vector<EditorEvent> played;
 };
+
+// The plug-in parameter of part parameter `p` of `part`.
+constexpr int32_t partParameter(int32_t part, int32_t p) {
+  return SamplerInstrument::kGlobalParameters + SamplerInstrument::kPartParameters * part + p;
+}
 
 // Every test gets a user data folder of its own, so the first open finds no "controllers.ini".
 struct InstrumentControllers : ::testing::Test {
@@ -81,8 +91,9 @@ TEST_F(InstrumentControllers, AControllerDrivesItsTargetOnTheChannelsPart) {
   EXPECT_FLOAT_EQ(zone->getParameter(1), 1.0f);
   send(0xB0, 16, 64);
   EXPECT_NEAR(zone->getParameter(1), 64.0f / 127.0f, 1e-3f);
+  // The editor hears of what the control moved: part 0's pan.
   ASSERT_EQ(editor.moved.size(), 2u);
-  EXPECT_EQ(editor.moved[1].first, 128 + 10000);
+  EXPECT_EQ(editor.moved[1].first, partParameter(0, 1));
   EXPECT_NEAR(editor.moved[1].second, 64.0f / 127.0f, 1e-6f);
 
   // The same controller on channel 2 reaches part 1, not part 0.
@@ -99,17 +110,17 @@ TEST_F(InstrumentControllers, AControllerDrivesItsTargetOnTheChannelsPart) {
   one.instrument->endEdit(0);
   program->getQuickControls(true)->entry(0)->type = VsUserParam::kDefaultType;
 
-  // A controller assigned to a part parameter sets it on the part's zones; the editor hears
-  // nothing of a part that is not current.
+  // A controller assigned to a part parameter sets it on the part's zones; the editor hears of
+  // it as that part's parameter (and shows it while the part is current).
   MidiControllerMap::shared().assignController(1, 20);
   send(0xB0, 20, 0);
   EXPECT_FLOAT_EQ(zone->getParameter(1), 0.0f);
-  EXPECT_EQ(editor.moved.back().first, 128 + 1);
+  EXPECT_EQ(editor.moved.back(), std::make_pair(partParameter(0, 1), 0.0f));
   one.instrument->setPartProgram(3, one.instrument->getPartProgram(0), false, false);
   editor.moved.clear();
   send(0xB3, 20, 127);
   EXPECT_FLOAT_EQ(zone->getParameter(1), 1.0f);
-  EXPECT_TRUE(editor.moved.empty());
+  EXPECT_EQ(editor.moved, (std::vector<std::pair<int32_t, float>>{{partParameter(3, 1), 1.0f}}));
 
   // In learn mode the editor hears of the controller and nothing moves; without
   // "receiveMidiController" controllers drive nothing.
@@ -123,6 +134,35 @@ TEST_F(InstrumentControllers, AControllerDrivesItsTargetOnTheChannelsPart) {
   send(0xB0, 20, 0);
   EXPECT_FLOAT_EQ(zone->getParameter(1), 1.0f);
   EXPECT_EQ(editor.learned.size(), 1u);
+  one.instrument->attachEditorInterface(nullptr);
+}
+
+// A fader moved faster than the editor idles: however many moves come, the notes and pedals
+// played meanwhile reach the editor, and the moves as the parameter's latest value.
+TEST_F(InstrumentControllers, AFadersMovesLeaveTheNotesAndPedalsTheirRoomInTheEditorsRing) {
+  Instrument one;
+  ControllerEditor editor;
+  one.instrument->attachEditorInterface(&editor);
+  ASSERT_TRUE(one.loadTone());
+  MidiControllerMap::shared().assignController(1, 20);
+  const int32_t moves = static_cast<int32_t>(EditorEventRing::kCapacity) + 100;
+  for (int32_t i = 0; i < moves; ++i) {
+    one.host.sendMidi(one.effect, {{0, 0xB0, 20, static_cast<uint8_t>(i % 128)}});
+    one.host.processBlock(one.effect, 64);
+  }
+  one.host.sendMidi(one.effect, {{0, 0x90, 60, 100}, {0, 0xB0, 64, 127}});
+  one.host.processBlock(one.effect, 64);
+  editor.drain(*one.instrument);
+  EXPECT_EQ(editor.moved,
+            (std::vector<std::pair<int32_t, float>>{
+                {partParameter(0, 1), MidiControllerMap::controllerValue((moves - 1) % 128)}}));
+  ASSERT_EQ(editor.played.size(), 2u);
+  EXPECT_EQ(editor.played[0].kind, EditorEvent::kNote);
+  EXPECT_EQ(editor.played[0].a, 60);
+  EXPECT_EQ(editor.played[0].flag, 1);
+  EXPECT_EQ(editor.played[1].kind, EditorEvent::kPedal);
+  EXPECT_EQ(editor.played[1].a, 0);
+  EXPECT_EQ(editor.played[1].flag, 1);
   one.instrument->attachEditorInterface(nullptr);
 }
 

@@ -124,6 +124,9 @@ class SlowStopper : public FThread {
 };
 
 TEST(ConcurrentThread, KillDetachesAThreadThatDoesNotStopInsteadOfTerminatingIt) {
+  // A run repeated in the same process must not take the last run's end for this one's: the
+  // test would return while the thread still waits on the stopper's events.
+  slowStopperEnded().reset();
   SlowStopper stopper;
   stopper.start();
   ASSERT_TRUE(stopper.entered.waitFor(10000));

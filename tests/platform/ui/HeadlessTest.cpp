@@ -22,22 +22,41 @@ void trackUntilRelease() {
   } while (getAsyncKeyState(VK_LBUTTON) < 0);
 }
 
+// A fresh window layer with a "probe window" whose idle tick keeps coming, yet nothing else
+// does; the watchdog's real-time part is short.
+void probeWindowWithAnIdleTick() {
+  init(BackendKind::Headless);
+  WindowClass windowClass;
+  windowClass.name = "Probe";
+  windowClass.proc = &defWindowProc;
+  registerClass(windowClass);
+  const Hwnd w = createWindowEx(0, "Probe", "probe window", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, Hwnd());
+  setTimer(w, 1, 10);
+  headless::setRealWaitLimit(50);
+}
+
 TEST(HeadlessWatchdogDeathTest, LoopWaitingForAReleaseThatNeverComesEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        init(BackendKind::Headless);
-        WindowClass windowClass;
-        windowClass.name = "Probe";
-        windowClass.proc = &defWindowProc;
-        registerClass(windowClass);
-        const Hwnd w = createWindowEx(0, "Probe", "probe window", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, Hwnd());
-        setTimer(w, 1, 10);  // an idle tick keeps coming, yet nothing else does
+        probeWindowWithAnIdleTick();
         headless::moveTo(Point{10, 10});
         headless::press();  // and never released
         trackUntilRelease();
       },
-      "watchdog: tracking loop of the probe polled for 60 s of fake time.*\"probe window\" of class \"Probe\"");
+      "watchdog: tracking loop of the probe polled for 60 s of fake time and 50 ms of real time.*\"probe window\" of "
+      "class \"Probe\"");
+}
+
+TEST(HeadlessWatchdogDeathTest, GetMessageWithOnlyATimerComingEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        probeWindowWithAnIdleTick();
+        LoopScope scope("idle loop of the probe");
+        for (Msg m; getMessage(m, Hwnd(), 0, 0);) dispatchMessage(m);
+      },
+      "watchdog: idle loop of the probe waited for 60 s of fake time and 50 ms of real time.*\"probe window\"");
 }
 
 TEST(HeadlessWatchdogDeathTest, GetMessageWithNothingScheduledEnds) {
@@ -73,6 +92,32 @@ TEST_F(ConcurrentHeadlessTest, PostFromAnotherThreadWakesGetMessage) {
   EXPECT_EQ(m.message, static_cast<uint32_t>(WM_USER + 9));
   EXPECT_EQ(m.wParam, 42u);
   EXPECT_EQ(m.lParam, -7);
+}
+
+// A loop on its idle timer, waiting for another thread that a busy machine runs late: the fake
+// clock must not run out while the other thread is still due to post.
+TEST_F(ConcurrentHeadlessTest, ALoopOnATimerWaitsForAPostDueAfterAMinuteOfFakeTime) {
+  const Hwnd w = topLevel(Rect{0, 0, 50, 50});
+  pump();
+  ASSERT_TRUE(setTimer(w, 1, 10));
+  headless::setRealWaitLimit(60000);
+  const uint32_t start = tickCount();
+  std::atomic<bool> minuteGone{false};
+  std::thread other([&] {
+    while (!minuteGone.load()) std::this_thread::yield();
+    postMessage(w, WM_USER + 9, 42, 0);
+  });
+  Msg m{};
+  uint32_t ticks = 0;
+  while (getMessage(m, Hwnd(), 0, 0) && m.message != static_cast<uint32_t>(WM_USER + 9)) {
+    if (m.message == WM_TIMER) ++ticks;
+    if (tickCount() - start > 60100) minuteGone = true;
+  }
+  other.join();
+  EXPECT_EQ(m.message, static_cast<uint32_t>(WM_USER + 9));
+  EXPECT_EQ(m.wParam, 42u);
+  EXPECT_GT(ticks, 6000u);
+  EXPECT_TRUE(killTimer(w, 1));
 }
 
 TEST_F(HeadlessTest, MessageBoxTakesItsAnswerFromTheQueue) {
