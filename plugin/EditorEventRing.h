@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "platform/system/LockFree.h"
@@ -19,7 +20,7 @@ struct EditorEvent {
     kPitchBend,
     // value: the second trackball input 0..127.
     kTrackballY,
-    // a: controller number, value 0..1: a controller arrived in MIDI learn.
+    // a: controller number, value 0..1: a controller arrived in MIDI learn (the latest only).
     kControllerLearned,
   };
   uint8_t kind;
@@ -58,9 +59,22 @@ class EditorEventRing {
     channelMarks.fetch_or(uint32_t{1} << slot, std::memory_order_release);
     return true;
   }
-  // The editor's thread: visit a record of each channel value marked since the last drain.
+  // The latest controller that arrived in MIDI learn, from the audio thread. A fader moved while
+  // learning sends as many moves as any other: as records they filled the ring and dropped the
+  // notes and pedals behind them, and the editor keeps only the latest controller anyway.
+  void markLearned(int32_t channel, int32_t controller, float value) noexcept {
+    learned.store(kLearnedMark | (uint64_t{static_cast<uint16_t>(channel) & 0x7FFFu} << 48) |
+                      (uint64_t{static_cast<uint16_t>(controller)} << 32) | std::bit_cast<uint32_t>(value),
+                  std::memory_order_release);
+  }
+  // The editor's thread: visit a record of each channel value marked since the last drain, and of
+  // the latest controller learned since then.
   template <typename Visit>
   void drainChannelValues(Visit visit) {
+    if (const uint64_t packed = learned.exchange(0, std::memory_order_acquire); packed & kLearnedMark)
+      visit(EditorEvent{EditorEvent::kControllerLearned, 0, static_cast<int16_t>((packed >> 48) & 0x7FFF),
+                        static_cast<int16_t>(static_cast<uint16_t>(packed >> 32)), 0,
+                        std::bit_cast<float>(static_cast<uint32_t>(packed))});
     uint32_t bits = channelMarks.exchange(0, std::memory_order_acquire);
     while (bits) {
       const int32_t slot = __builtin_ctz(bits);
@@ -98,6 +112,8 @@ class EditorEventRing {
     if (kind == EditorEvent::kTrackballY) return kChannels + channel;
     return -1;
   }
+  static constexpr uint64_t kLearnedMark = uint64_t{1} << 63;
+  std::atomic<uint64_t> learned{0};
   std::atomic<uint32_t> channelMarks{0};
   std::atomic<float> channelValues[2 * kChannels] = {};
   SpscRing<EditorEvent, kCapacity> ring;

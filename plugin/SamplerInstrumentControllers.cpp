@@ -9,8 +9,7 @@ void SamplerInstrument::controllerReceived(int32_t channel, int32_t number, int3
   if (!hasOption(kReceiveMidiController)) return;
   const float scaled = MidiControllerMap::controllerValue(value);
   if (hasOption(kMidiLearn)) {
-    pushEditorEvent(EditorEvent{EditorEvent::kControllerLearned, 0, static_cast<int16_t>(channel),
-                                static_cast<int16_t>(number), 0, scaled});
+    if (getEditorInterface()) editorEvents.markLearned(channel, number, scaled);
     return;
   }
   PluginParameterTargets targets(*this);

@@ -38,10 +38,12 @@ struct ControllerEditor : InstrumentEditorInterface {
   void drain(SamplerInstrument& instrument) {
     EditorEventRing& ring = instrument.getEditorEvents();
     EditorEvent event{};
-    while (ring.pop(event)) {
+    const auto take = [this](const EditorEvent& event) {
       if (event.kind == EditorEvent::kControllerLearned) learned.push_back({event.channel * 1000 + event.a, event.value});
       if (event.kind == EditorEvent::kNote || event.kind == EditorEvent::kPedal) played.push_back(event);
-    }
+    };
+    while (ring.pop(event)) take(event);
+    ring.drainChannelValues(take);
     ring.drainParameters([this](int32_t index, float value) { moved.push_back({index, value}); });
   }
   std::vector<std::pair<int32_t, float>> moved;  // plug-in parameter index, value
@@ -138,32 +140,41 @@ TEST_F(InstrumentControllers, AControllerDrivesItsTargetOnTheChannelsPart) {
 }
 
 // A fader moved faster than the editor idles: however many moves come, the notes and pedals
-// played meanwhile reach the editor, and the moves as the parameter's latest value.
+// played meanwhile reach the editor, and the moves as the parameter's latest value (in learn
+// mode, as the latest controller learned).
 TEST_F(InstrumentControllers, AFadersMovesLeaveTheNotesAndPedalsTheirRoomInTheEditorsRing) {
-  Instrument one;
-  ControllerEditor editor;
-  one.instrument->attachEditorInterface(&editor);
-  ASSERT_TRUE(one.loadTone());
-  MidiControllerMap::shared().assignController(1, 20);
-  const int32_t moves = static_cast<int32_t>(EditorEventRing::kCapacity) + 100;
-  for (int32_t i = 0; i < moves; ++i) {
-    one.host.sendMidi(one.effect, {{0, 0xB0, 20, static_cast<uint8_t>(i % 128)}});
+  for (const bool learning : {false, true}) {
+    SCOPED_TRACE(learning ? "learning" : "assigned");
+    Instrument one;
+    ControllerEditor editor;
+    one.instrument->attachEditorInterface(&editor);
+    ASSERT_TRUE(one.loadTone());
+    MidiControllerMap::shared().assignController(1, 20);
+    ASSERT_TRUE(one.instrument->setOptionByName("midiLearn", learning));
+    const int32_t moves = static_cast<int32_t>(EditorEventRing::kCapacity) + 100;
+    for (int32_t i = 0; i < moves; ++i) {
+      one.host.sendMidi(one.effect, {{0, 0xB0, 20, static_cast<uint8_t>(i % 128)}});
+      one.host.processBlock(one.effect, 64);
+    }
+    ASSERT_TRUE(one.instrument->setOptionByName("midiLearn", false));
+    one.host.sendMidi(one.effect, {{0, 0x90, 60, 100}, {0, 0xB0, 64, 127}});
     one.host.processBlock(one.effect, 64);
+    editor.drain(*one.instrument);
+    const float last = MidiControllerMap::controllerValue((moves - 1) % 128);
+    using Marks = std::vector<std::pair<int32_t, float>>;
+    const Marks moved = learning ? Marks{} : Marks{{partParameter(0, 1), last}};
+    const Marks learned = learning ? Marks{{20, last}} : Marks{};
+    EXPECT_EQ(editor.moved, moved);
+    EXPECT_EQ(editor.learned, learned);
+    ASSERT_EQ(editor.played.size(), 2u);
+    EXPECT_EQ(editor.played[0].kind, EditorEvent::kNote);
+    EXPECT_EQ(editor.played[0].a, 60);
+    EXPECT_EQ(editor.played[0].flag, 1);
+    EXPECT_EQ(editor.played[1].kind, EditorEvent::kPedal);
+    EXPECT_EQ(editor.played[1].a, 0);
+    EXPECT_EQ(editor.played[1].flag, 1);
+    one.instrument->attachEditorInterface(nullptr);
   }
-  one.host.sendMidi(one.effect, {{0, 0x90, 60, 100}, {0, 0xB0, 64, 127}});
-  one.host.processBlock(one.effect, 64);
-  editor.drain(*one.instrument);
-  EXPECT_EQ(editor.moved,
-            (std::vector<std::pair<int32_t, float>>{
-                {partParameter(0, 1), MidiControllerMap::controllerValue((moves - 1) % 128)}}));
-  ASSERT_EQ(editor.played.size(), 2u);
-  EXPECT_EQ(editor.played[0].kind, EditorEvent::kNote);
-  EXPECT_EQ(editor.played[0].a, 60);
-  EXPECT_EQ(editor.played[0].flag, 1);
-  EXPECT_EQ(editor.played[1].kind, EditorEvent::kPedal);
-  EXPECT_EQ(editor.played[1].a, 0);
-  EXPECT_EQ(editor.played[1].flag, 1);
-  one.instrument->attachEditorInterface(nullptr);
 }
 
 // A controller on a quick control whose target is a program effect: the control's curve maps the
