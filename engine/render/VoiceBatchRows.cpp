@@ -334,8 +334,7 @@ bool holdModulated(SamplerVoice& v, float** outputs, int32_t frames) noexcept {
   h.frames = frames;
   h.path = kHeldModulated;
   h.count = voice + 1;
-  if (h.count == HeldVoices::kLanes || h.count * v.channelCount == LaneCall::kMaxModulatedLanes ||
-      h.nextRow + kFewestRows > HeldVoices::kRows)
+  if (h.count == HeldVoices::kLanes || h.nextRow + kFewestRows > HeldVoices::kRows)
     e.renderHeldVoices();
   return true;
 }

@@ -99,9 +99,6 @@ struct LaneCall {
   // Calls that hold their gains take two vectors of lanes a frame (two dependency chains of the
   // filter in flight); modulated calls one.
   static constexpr int32_t kMaxLanes = 16;
-  // Modulated calls of two-channel voices hold up to eight voices.
-  static constexpr int32_t kMaxModulatedLanes = 16;
-  static_assert(kMaxModulatedLanes <= kMaxLanes);
   int32_t count = 0;
   int32_t frames = 0;
   // 1, or 2: each voice takes two neighbouring lanes from an even one, left then right, and

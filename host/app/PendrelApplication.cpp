@@ -177,20 +177,21 @@ void PendrelApplication::endModalLoopsForTheQuit() {
 
 intptr_t PendrelApplication::serveWhileTheInstrumentWaits(void* context) {
   auto* application = static_cast<PendrelApplication*>(context);
+  UController* controller = application->getController();
   // A plug-in's call from its audio thread gets nothing.
-  if (std::this_thread::get_id() != application->uiThread) return 0;
-  if (UController* controller = application->getController()) controller->serveLentWait();
-  // A quit asked meanwhile (a signal, --quit-after, the ReWire mixer) is the host's normal quit
+  if (!controller || !controller->isMainThread()) return 0;
+  controller->serveLentWait();
+  // A quit asked meanwhile (a signal, --quit-after) is the host's normal quit
   // once the instrument's loops are out of the way.
   if (!application->endRequested) return 0;
   plat::sys::sayVerbose("quit", "the instrument runs a loop of its own: it ends for the quit");
   return kVstIdleEndYourLoops;
 }
 
-void PendrelApplication::stopQuitWatch() {
-  if (quitWatchTimer && UController::instance) UController::instance->stopTimer(quitWatchTimer);
-  quitWatchTimer = nullptr;
-  cmRelease(quitWatch);
+void PendrelApplication::stopTicker(CmObject*& ticker, CmObject*& timer) {
+  if (timer && UController::instance) UController::instance->stopTimer(timer);
+  timer = nullptr;
+  cmRelease(ticker);
 }
 
 void PendrelApplication::alert(const char* text) {
@@ -209,7 +210,7 @@ bool PendrelApplication::start() {
   if (!runStartUp()) return false;
   run();
   // The end asked for was this loop's: a later quit asks again.
-  stopQuitWatch();
+  stopTicker(quitWatch, quitWatchTimer);
   endRequested = false;
   loopEnded();
   return true;
@@ -227,7 +228,6 @@ void PendrelApplication::startUpHost() {
   slaveMode = probeSlaveMode();
   plugHost = createPlugHost();
   plugHost->setSlaveMode(slaveMode);
-  uiThread = std::this_thread::get_id();
   plugHost->setIdleHandler(&serveWhileTheInstrumentWaits, this);
   {
     UWaitCursor waiting;
@@ -521,10 +521,8 @@ void PendrelApplication::shutDownHost() {
   engine.reset();
   // With the engine stopped the instrument's state is still; the next run starts from it.
   if (!slaveMode && plugHost && plug && !startFailed) storeInstrumentState(*plugHost, *plug);
-  if (portWatchTimer && UController::instance) UController::instance->stopTimer(portWatchTimer);
-  portWatchTimer = nullptr;
-  cmRelease(portWatch);
-  stopQuitWatch();
+  stopTicker(portWatch, portWatchTimer);
+  stopTicker(quitWatch, quitWatchTimer);
   PPortRegistry::instance()->setPortFinder(nullptr);
   if (receiver) closeReceiver(*receiver);
   receiver.reset();

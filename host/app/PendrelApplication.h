@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -205,10 +204,10 @@ class PendrelApplication : public GApplication {
   // From a requested quit until the loop has ended: ends the modal loops in the way.
   CmObject* quitWatch = nullptr;  // counted
   CmObject* quitWatchTimer = nullptr;
-  void stopQuitWatch();
+  // Stops a ticker's timer and lets the ticker go.
+  static void stopTicker(CmObject*& ticker, CmObject*& timer);
   // audioMasterIdle: the instrument's own loop (its dialog, its menu) lends the host its wait.
   static intptr_t serveWhileTheInstrumentWaits(void* application);
-  std::thread::id uiThread;
 
  public:
   // The MIDI ports that came since the last look are listed, and the stored input is connected

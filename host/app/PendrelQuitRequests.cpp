@@ -4,9 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -36,22 +36,17 @@ void requestQuit(const char* cause) {
 
 }  // namespace
 
-PendrelQuitAfter::PendrelQuitAfter(double after) : seconds(after) {
+PendrelQuitAfter::PendrelQuitAfter(double after) {
   window = hiddenWindow("PendrelQuitAfter", &proc);
-  const auto wait = std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0));
+  // In milliseconds, a time past what the wait can count being as good as never.
+  const auto wait = static_cast<int32_t>(std::min(after * 1000.0, 2147483647.0));
   waiter = std::thread([this, wait] {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (!cancelled.wait_for(lock, wait, [this] { return stop; }))
-      plat::ui::postMessage(window, kQuitAfterMessage, 0, 0);
+    if (!cancelled.wait(wait)) plat::ui::postMessage(window, kQuitAfterMessage, 0, 0);
   });
 }
 
 PendrelQuitAfter::~PendrelQuitAfter() {
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    stop = true;
-  }
-  cancelled.notify_all();
+  cancelled.set();
   waiter.join();
   plat::ui::destroyWindow(window);
 }

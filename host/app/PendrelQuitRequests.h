@@ -5,10 +5,9 @@
 // them, which the application's quit then ends).
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
+#include "platform/system/Sync.h"
 #include "platform/ui/Window.h"
 
 // Asks for the quit once the time has passed on the wall clock, however busy the loop is (a
@@ -24,10 +23,7 @@ class PendrelQuitAfter {
  private:
   static intptr_t proc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
   plat::ui::Hwnd window;
-  double seconds;
-  std::mutex mutex;
-  std::condition_variable cancelled;
-  bool stop = false;
+  plat::sys::Event cancelled{true};
   std::thread waiter;
 };
 
