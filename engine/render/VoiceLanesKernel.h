@@ -154,6 +154,8 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   const LaneVoice* voice[kMaxVoices];
   V top[kMaxVoices];
   bool shared = true;
+  // The loop below writes it too (a call has a voice at least), but GCC cannot tell at -O2.
+  voice[0] = &call.lane[first];
   for (int32_t v = 0; v < voices; ++v) {
     voice[v] = &call.lane[first + v * Channels];
     top[v] = Ops::set1(voice[v]->peak);
