@@ -51,7 +51,9 @@ std::unique_ptr<JackDriver> JackDriver::open(const char* clientName, std::string
   jack_status_t status{};
   if (!driver->jack.open(clientName && *clientName ? clientName : "Pendrel", &status, driver.get(), JackCallbacks::kAll)) {
     if (why)
-      *why = (status & JackServerFailed) ? kNoServerText : "The JACK server refused the client.";
+      *why = (status & JackServerFailed)  ? kNoServerText
+             : (status & JackServerError) ? kNotAnsweringText
+                                          : "The JACK server refused the client.";
     return nullptr;
   }
   bool made = false;
@@ -64,6 +66,7 @@ std::unique_ptr<JackDriver> JackDriver::open(const char* clientName, std::string
       driver->ports[i] =
           jack_port_register(client, port, JACK_DEFAULT_AUDIO_TYPE, isInput ? JackPortIsInput : JackPortIsOutput, 0);
       if (!driver->ports[i]) return;
+      if (!isInput) driver->jack.silenceWhenAlone(driver->ports[i]);
     }
     driver->serverFrames.store(jack_get_buffer_size(client));
     driver->serverRate.store(jack_get_sample_rate(client));
@@ -210,16 +213,23 @@ ASIOError JackDriver::start() {
   half = 0;
   position.store(0, std::memory_order_release);
   armed.store(true, std::memory_order_release);
-  bool activated = false;
-  const bool reached = jack.use([&](jack_client_t* client) {
-    if (jack_activate(client) != 0) return;
-    activated = true;
-    // The first two outputs sound on the first two physical playback ports.
-    if (const char** playback = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput)) {
-      for (int32_t i = 0; i < 2 && playback[i]; ++i) jack_connect(client, jack_port_name(ports[kInputs + i]), playback[i]);
-      jack_free(playback);
-    }
-  });
+  int result = -1;
+  // A server that does not answer the activation lets the client go (JackClients.h); the call
+  // may go on after that, so it holds copies of the ports.
+  const bool reached = jack.answer(
+      [first = ports[kInputs], second = ports[kInputs + 1]](jack_client_t* client) {
+        if (jack_activate(client) != 0) return -1;
+        // The first two outputs sound on the first two physical playback ports.
+        if (const char** playback =
+                jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput)) {
+          const jack_port_t* outputs[2] = {first, second};
+          for (int32_t i = 0; i < 2 && playback[i]; ++i) jack_connect(client, jack_port_name(outputs[i]), playback[i]);
+          jack_free(playback);
+        }
+        return 0;
+      },
+      &result, plat::sys::JackClient::startMilliseconds());
+  const bool activated = reached && result == 0;
   if (!activated) {
     armed.store(false, std::memory_order_release);
     setError(reached ? "The JACK server refused to activate the client" : "The JACK server has gone away");

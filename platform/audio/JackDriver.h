@@ -27,6 +27,7 @@ class JackDriver final : public IAsioDriver {
   // answers: the driver never starts one. `why`, when given, gets the reason for a null.
   static std::unique_ptr<JackDriver> open(const char* clientName, std::string* why = nullptr);
   static constexpr const char* kNoServerText = "The JACK server is not running.";
+  static constexpr const char* kNotAnsweringText = "The JACK server does not answer.";
   ~JackDriver() override;
   JackDriver(const JackDriver&) = delete;
   JackDriver& operator=(const JackDriver&) = delete;

@@ -159,11 +159,14 @@ class JackMusic final : public IDirectMusic {
   HRESULT Activate(bool on) override {
     if (on == activated) return S_OK;
     bool done = false;
-    // A server that does not answer a deactivation lets the client go: stopped as a lost one is.
+    // A server that does not answer an activation or a deactivation lets the client go: stopped
+    // as a lost one is.
     int result = -1;
-    const bool reached = on ? jack.use([&](jack_client_t* client) { done = jack_activate(client) == 0; })
-                            : jack.answer([](jack_client_t* client) { return jack_deactivate(client); }, &result);
-    if (!on) done = result == 0;
+    const bool reached =
+        on ? jack.answer([](jack_client_t* client) { return jack_activate(client); }, &result,
+                         plat::sys::JackClient::startMilliseconds())
+           : jack.answer([](jack_client_t* client) { return jack_deactivate(client); }, &result);
+    done = result == 0;
     // A lost client runs no more: stopping it needs no call.
     if (!reached) {
       if (!on) activated = false;
@@ -299,6 +302,7 @@ JackPort::~JackPort() {
   owner.detach(this);
   // Unregistered on a thread that may outlive this when the server does not answer: the port's
   // handle goes by copy.
+  if (!input) owner.jack.stopSilencing(port);
   if (!own) owner.jack.answer([handle = port](jack_client_t* client) { return jack_port_unregister(client, handle); });
 }
 
@@ -515,6 +519,7 @@ HRESULT JackMusic::CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDire
     jack_port_t* port = jack_port_register(client, ours.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                            target->input ? JackPortIsInput : JackPortIsOutput, 0);
     if (!port) return;
+    if (!target->input) jack.silenceWhenAlone(port);
     const std::string full = jack_port_name(port);
     // In its slot before it is connected: what the source sends from the connection on is there.
     made = std::make_unique<JackPort>(*this, port, target->input);

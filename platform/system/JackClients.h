@@ -17,6 +17,10 @@
 // comes) would hold a deactivation or a close, and with it the program's quit, until it answers
 // again. Those calls run on a thread of their own and are waited for kAnswerMilliseconds at most;
 // when the server does not answer in time, every client of ours on it is let go as a lost one is.
+// Opens and activations run on a thread of their own too, waited for kStartMilliseconds: an open
+// that has not returned by then is given up (libjack itself was seen to wait for ever in an open
+// that followed its clean-up), and until it returns every open fails at once and no call waits
+// for the lock it holds.
 //
 // libjack calls back the record of a client, never its owner: the record outlives the owner (a
 // let-go client may be called back later, and libjack calls a lost client's shutdown callback
@@ -30,14 +34,18 @@
 #pragma once
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -56,6 +64,14 @@ class JackClient {
   // How long a deactivation or a close may take before the server counts as not answering:
   // long past a running server's answer, short enough for a quit not to look hung.
   static constexpr int32_t kAnswerMilliseconds = 3000;
+  // How long an open or an activation may take: a synchronous server on a loaded machine was seen
+  // to take 21 s to activate a client (it waits up to ten times its timeout for starved clients).
+  static constexpr int32_t kStartMilliseconds = 30000;
+  // What opens and activations wait now: kStartMilliseconds unless a test shortened it.
+  static int32_t startMilliseconds() noexcept;
+  static void setStartMilliseconds(int32_t milliseconds) noexcept;
+  // An open was given up and has not returned yet.
+  static bool openGivenUp() noexcept;
 
   // What libjack's threads hand on to the owner, each with the owner given at the open. Each may
   // be null. Process: the server's process thread (the audio thread's rules); lost: the client's
@@ -73,9 +89,10 @@ class JackClient {
   JackClient(const JackClient&) = delete;
   JackClient& operator=(const JackClient&) = delete;
 
-  // Opens `name` on the default server without starting one; false when no server answers.
-  // `owner` gets `callbacks` from then until the client is closed (the process callback once
-  // the client is activated).
+  // Opens `name` on the default server without starting one; false when no server answers
+  // (`status` has JackServerFailed), or the server or libjack did not answer within
+  // kStartMilliseconds (JackServerError alone). `owner` gets `callbacks` from then until the
+  // client is closed (the process callback once the client is activated).
   bool open(const char* name, jack_status_t* status, void* owner, const Callbacks& callbacks);
 
   // Lost: its server went away, libjack dropped it, or it was let go for a server that did not
@@ -86,7 +103,8 @@ class JackClient {
   // Runs `call` with the client unless it is lost (false then). Not on libjack's threads.
   template <class Call>
   bool use(Call&& call) {
-    const std::shared_lock<std::shared_mutex> shared(processLock());
+    std::shared_lock<std::shared_timed_mutex> shared;
+    if (!lockShared(shared)) return false;
     jack_client_t* open = usable();
     if (!open) return false;
     std::forward<Call>(call)(open);
@@ -101,7 +119,8 @@ class JackClient {
   // may go on after a false: it must hold nothing of the caller's but copies. While it goes on
   // it holds the process's lock shared, so an open waits until the server answers (an open on
   // that server would hang as long).
-  bool answer(std::function<int(jack_client_t*)> call, int* result = nullptr);
+  bool answer(std::function<int(jack_client_t*)> call, int* result = nullptr,
+              int32_t milliseconds = kAnswerMilliseconds);
 
   // The client's own callbacks (process, buffer size...) may use it directly: libjack stops them
   // before it deletes it, and close stops them before it lets go. Nowhere else.
@@ -117,13 +136,23 @@ class JackClient {
   // callback reaches it. A lost client is let go untouched.
   void close(bool deactivate);
 
+  // An output port of the client that its process callback writes: while no owner is attached
+  // (a client let go goes on being cycled when its server answers again) it is silenced instead
+  // of playing its last buffer again. Up to kSilencedPorts; not on libjack's threads.
+  static constexpr int kSilencedPorts = 32;
+  void silenceWhenAlone(jack_port_t* port);
+  // Before the port is unregistered.
+  void stopSilencing(jack_port_t* port);
+
   // Callbacks, of any client of the process, that came when their owner was gone.
   static int64_t ignoredCallbacks() noexcept;
 
   struct Record;
 
  private:
-  static std::shared_mutex& processLock();
+  static std::shared_timed_mutex& processLock();
+  // False, without the lock, while an open that was given up holds it.
+  static bool lockShared(std::shared_lock<std::shared_timed_mutex>& held);
   jack_client_t* usable() const noexcept;
 
   std::atomic<Record*> record{nullptr};
@@ -132,7 +161,10 @@ class JackClient {
 namespace jack_process {
 
 struct State {
-  std::shared_mutex lock;
+  std::shared_timed_mutex lock;
+  // An open was given up before it returned; it holds the lock alone until it does.
+  std::atomic<bool> openGivenUp{false};
+  std::atomic<int32_t> startMilliseconds{JackClient::kStartMilliseconds};
   // Serial numbers handed out to the clients opened; under the lock alone.
   uint64_t opened = 0;
   // Every client whose serial is at most this one is lost.
@@ -162,6 +194,16 @@ inline void onError(const char* text) {
 
 inline void onInfo(const char* text) { sayVerbose("jack", "%s", text ? text : ""); }
 
+// libjack blocks SIGPIPE on the thread that opens its first client, as its calls write to the
+// server's socket, which a server that died has closed. Every thread of ours that calls into it
+// blocks it the same way: opens and answers run on threads of their own.
+inline void blockBrokenPipes() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
 inline void markLostThrough(uint64_t serial) {
   uint64_t seen = jack_process::state().lostThrough.load();
   while (seen < serial && !jack_process::state().lostThrough.compare_exchange_weak(seen, serial)) {
@@ -182,6 +224,28 @@ struct JackClient::Record {
   mutable std::atomic<int> inside{0};
   std::atomic<bool> gone{false};
   std::atomic<bool> letGo{false};
+  // Output ports written by the owner's process callback, silenced without it. A port's kind is
+  // set before the port is published.
+  struct Silenced {
+    std::atomic<jack_port_t*> port{nullptr};
+    std::atomic<bool> midi{false};
+  };
+  Silenced silenced[kSilencedPorts];
+  std::atomic<int> silencedCount{0};
+
+  void silence(jack_nframes_t frames) const noexcept {
+    const int count = silencedCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+      jack_port_t* port = silenced[i].port.load(std::memory_order_acquire);
+      if (!port) continue;
+      void* buffer = jack_port_get_buffer(port, frames);
+      if (!buffer) continue;
+      if (silenced[i].midi.load(std::memory_order_relaxed))
+        jack_midi_clear_buffer(buffer);
+      else
+        std::memset(buffer, 0, sizeof(jack_default_audio_sample_t) * frames);
+    }
+  }
 
   // libjack dropped it, or will at the next open: its shutdown came, or another's did.
   bool dropped() const noexcept { return gone.load() || serial <= jack_process::state().lostThrough.load(); }
@@ -218,7 +282,14 @@ struct JackClient::Record {
       return owner && record.callbacks.*handler ? (record.callbacks.*handler)(owner, arguments...) : Result{};
     }
   }
-  static int process(jack_nframes_t frames, void* self) noexcept { return handOn<&Callbacks::process>(self, frames); }
+  static int process(jack_nframes_t frames, void* self) noexcept {
+    const Record& record = *static_cast<const Record*>(self);
+    const Inside in(record);
+    void* owner = in.owner();
+    if (owner && record.callbacks.process) return record.callbacks.process(owner, frames);
+    record.silence(frames);
+    return 0;
+  }
   static int bufferSize(jack_nframes_t frames, void* self) noexcept { return handOn<&Callbacks::bufferSize>(self, frames); }
   static int sampleRate(jack_nframes_t rate, void* self) noexcept { return handOn<&Callbacks::sampleRate>(self, rate); }
   static void portRegistration(jack_port_id_t port, int registered, void* self) noexcept {
@@ -251,44 +322,111 @@ struct JackClient::Record {
   }
 };
 
-inline std::shared_mutex& JackClient::processLock() { return jack_process::state().lock; }
+inline std::shared_timed_mutex& JackClient::processLock() { return jack_process::state().lock; }
+
+inline bool JackClient::lockShared(std::shared_lock<std::shared_timed_mutex>& held) {
+  std::shared_lock<std::shared_timed_mutex> trying(processLock(), std::defer_lock);
+  while (!trying.try_lock_for(std::chrono::milliseconds(20)))
+    if (jack_process::state().openGivenUp.load()) return false;
+  held = std::move(trying);
+  return true;
+}
 
 inline int64_t JackClient::ignoredCallbacks() noexcept { return jack_process::state().ignored.load(); }
 
+inline int32_t JackClient::startMilliseconds() noexcept { return jack_process::state().startMilliseconds.load(); }
+
+inline void JackClient::setStartMilliseconds(int32_t milliseconds) noexcept {
+  jack_process::state().startMilliseconds.store(milliseconds);
+}
+
+inline bool JackClient::openGivenUp() noexcept { return jack_process::state().openGivenUp.load(); }
+
 inline bool JackClient::open(const char* name, jack_status_t* status, void* owner, const Callbacks& callbacks) {
   jack_process::State& process = jack_process::state();
-  const std::unique_lock<std::shared_mutex> alone(process.lock);
-  jack_set_error_function(&jack_process::onError);
-  jack_set_info_function(&jack_process::onInfo);
-  // libjack's flag is clear since that loss: this open deletes every client there is.
-  if (process.lossHeard.exchange(false)) {
-    sayVerbose("jack", "a client lost its server: every client opened before counts as lost");
-    jack_process::markLostThrough(process.opened);
+  if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerError);
+  if (process.openGivenUp.load()) {
+    sayVerbose("jack", "an open given up has not returned: no client opens until it does");
+    return false;
   }
-  process.cleanedUp.store(false);
+  jack_process::blockBrokenPipes();
+  // Shared with the opening thread, which may outlive the wait.
+  struct Opening {
+    Event done{true};
+    std::string name;
+    jack_status_t status{};
+    jack_client_t* handle = nullptr;
+    uint64_t serial = 0;
+    // 0 running, 1 returned, 2 given up: whichever of the opener and the waiter comes second
+    // knows what the other did.
+    std::atomic<int> phase{0};
+  };
+  auto opening = std::make_shared<Opening>();
+  opening->name = name;
+  std::thread opener([opening] {
+    jack_process::blockBrokenPipes();
+    jack_process::State& process = jack_process::state();
+    const std::unique_lock<std::shared_timed_mutex> alone(process.lock);
+    jack_set_error_function(&jack_process::onError);
+    jack_set_info_function(&jack_process::onInfo);
+    // libjack's flag is clear since that loss: this open deletes every client there is.
+    if (process.lossHeard.exchange(false)) {
+      sayVerbose("jack", "a client lost its server: every client opened before counts as lost");
+      jack_process::markLostThrough(process.opened);
+    }
+    process.cleanedUp.store(false);
+    jack_client_t* handle = jack_client_open(opening->name.c_str(), JackNoStartServer, &opening->status);
+    if (process.cleanedUp.exchange(false)) jack_process::markLostThrough(process.opened);
+    if (handle) opening->serial = ++process.opened;
+    opening->handle = handle;
+    if (opening->phase.exchange(1) == 2) {
+      // Nobody waits for this client any more, and nothing of it is called back (its callbacks
+      // are set by the waiter): it goes, unless its server stopped answering again (the thread
+      // then stays, holding the lock, as a close that does not return would).
+      if (handle) jack_client_close(handle);
+      process.openGivenUp.store(false);
+      sayVerbose("jack", "the open given up has returned");
+      return;
+    }
+    opening->done.set();
+  });
+  const int32_t limit = startMilliseconds();
+  if (!opening->done.wait(limit) && opening->phase.exchange(2) == 0) {
+    process.openGivenUp.store(true);
+    opener.detach();
+    sayVerbose("jack", "the open of \"%s\" did not return within %d ms: given up", name, static_cast<int>(limit));
+    return false;
+  }
+  // Returned (at the wait's end, perhaps, when the waiter had not yet given it up).
+  opening->done.wait();
+  opener.join();
+  if (status) *status = opening->status;
+  if (!opening->handle) return false;
   auto made = std::make_unique<Record>();
-  made->serial = process.opened + 1;
+  made->handle = opening->handle;
+  made->serial = opening->serial;
   const char* server = std::getenv("JACK_DEFAULT_SERVER");
   made->server = server && *server ? server : "default";
   made->callbacks = callbacks;
   made->owner.store(owner);
-  jack_status_t got{};
-  jack_client_t* handle = jack_client_open(name, JackNoStartServer, &got);
-  if (status) *status = got;
-  if (process.cleanedUp.exchange(false)) jack_process::markLostThrough(process.opened);
-  if (!handle) return false;
-  process.opened = made->serial;
-  made->handle = handle;
   Record* opened = made.release();
   {
     const std::lock_guard<std::mutex> held(process.recordsLock);
     process.records.push_back(opened);
   }
-  jack_on_info_shutdown(handle, &Record::shutDown, opened);
-  if (callbacks.process) jack_set_process_callback(handle, &Record::process, opened);
-  if (callbacks.bufferSize) jack_set_buffer_size_callback(handle, &Record::bufferSize, opened);
-  if (callbacks.sampleRate) jack_set_sample_rate_callback(handle, &Record::sampleRate, opened);
-  if (callbacks.portRegistration) jack_set_port_registration_callback(handle, &Record::portRegistration, opened);
+  // Not yet activated, the client is called back only for what libjack tells at once (the
+  // sample rate, when the callback is set) and from its notification thread.
+  {
+    std::shared_lock<std::shared_timed_mutex> shared;
+    if (lockShared(shared) && !opened->isLost()) {
+      jack_client_t* handle = opened->handle;
+      jack_on_info_shutdown(handle, &Record::shutDown, opened);
+      if (callbacks.process) jack_set_process_callback(handle, &Record::process, opened);
+      if (callbacks.bufferSize) jack_set_buffer_size_callback(handle, &Record::bufferSize, opened);
+      if (callbacks.sampleRate) jack_set_sample_rate_callback(handle, &Record::sampleRate, opened);
+      if (callbacks.portRegistration) jack_set_port_registration_callback(handle, &Record::portRegistration, opened);
+    }
+  }
   record.store(opened);
   return true;
 }
@@ -308,11 +446,34 @@ inline jack_client_t* JackClient::forCallbacks() const noexcept {
   return open ? open->handle : nullptr;
 }
 
+inline void JackClient::silenceWhenAlone(jack_port_t* port) {
+  Record* open = record.load();
+  if (!open || !port) return;
+  // A slot a port unregistered left is taken again (ports come and go with MIDI outputs).
+  const int count = open->silencedCount.load();
+  int at = 0;
+  while (at < count && open->silenced[at].port.load() != nullptr) ++at;
+  if (at >= kSilencedPorts) return;
+  const char* type = jack_port_type(port);
+  open->silenced[at].midi.store(type && std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) == 0);
+  open->silenced[at].port.store(port, std::memory_order_release);
+  if (at == count) open->silencedCount.store(count + 1, std::memory_order_release);
+}
+
+inline void JackClient::stopSilencing(jack_port_t* port) {
+  Record* open = record.load();
+  if (!open || !port) return;
+  for (Record::Silenced& slot : open->silenced) {
+    jack_port_t* expected = port;
+    slot.port.compare_exchange_strong(expected, nullptr);
+  }
+}
+
 inline void JackClient::waitOutCallbacks() const {
   if (const Record* open = record.load()) open->waitOut();
 }
 
-inline bool JackClient::answer(std::function<int(jack_client_t*)> call, int* result) {
+inline bool JackClient::answer(std::function<int(jack_client_t*)> call, int* result, int32_t milliseconds) {
   Record* open = record.load();
   if (!open || open->isLost()) return false;
   // Shared with the caller, which may leave before the call ends.
@@ -323,16 +484,17 @@ inline bool JackClient::answer(std::function<int(jack_client_t*)> call, int* res
   };
   auto answered = std::make_shared<Answer>();
   std::thread caller([answered, open, call = std::move(call)] {
+    jack_process::blockBrokenPipes();
     {
-      const std::shared_lock<std::shared_mutex> shared(processLock());
-      if (!open->isLost()) {
+      std::shared_lock<std::shared_timed_mutex> shared;
+      if (lockShared(shared) && !open->isLost()) {
         answered->result = call(open->handle);
         answered->reached = true;
       }
     }
     answered->done.set();
   });
-  if (answered->done.wait(kAnswerMilliseconds)) {
+  if (answered->done.wait(milliseconds)) {
     caller.join();
     if (answered->reached && result) *result = answered->result;
     return answered->reached;
@@ -341,7 +503,7 @@ inline bool JackClient::answer(std::function<int(jack_client_t*)> call, int* res
   caller.detach();
   jack_process::State& process = jack_process::state();
   sayVerbose("jack", "the server \"%s\" did not answer within %d ms: its clients are let go", open->server.c_str(),
-             static_cast<int>(kAnswerMilliseconds));
+             static_cast<int>(milliseconds));
   const std::lock_guard<std::mutex> held(process.recordsLock);
   // Let go, a client is never called again, and what its threads call back is ignored (its
   // owner waits out those inside at its close). Its owner hears it as its server's end, so that

@@ -635,6 +635,90 @@ TEST(JackServerGoneTest, ClientsOfAServerThatStopsAnsweringAreLetGoAndWhatTheyAr
       << "no callback of a let-go client came";
 }
 
+// A client let go while it plays, which nobody could stop (the other client's stop was the call
+// that found the server not answering): once the server runs again it cycles the client, whose
+// output must then be silence, not the last block played again and again.
+TEST(JackServerGoneTest, AnAudioClientLetGoWhileItPlaysIsSilentWhenTheServerRunsAgain) {
+  PrivateServer server;
+  ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
+  RunningClients clients;
+  ASSERT_NO_FATAL_FAILURE(clients.start("VarnixFrozenPlaying"));
+  const std::string out3 = clients.audio->clientName() + ":out_3";
+  ASSERT_TRUE(clients.peer.connect(out3, clients.peer.port("tap_1")));
+  ASSERT_TRUE(clients.peer.hears(0, -0.25f)) << clients.peer.settled(0);
+
+  server.freeze();
+  plat::sys::Event closed(true);
+  std::thread quit([&] {
+    clients.port.reset();
+    clients.music->Activate(false);
+    clients.music.reset();
+    // Let go with the MIDI client: neither stopped nor closed, so the server keeps cycling it.
+    clients.audio.reset();
+    closed.set();
+  });
+  const bool ended = closed.wait(60000);
+  server.thaw();
+  quit.join();
+  ASSERT_TRUE(ended) << "the clients' stop and close waited for a server that did not answer";
+  EXPECT_TRUE(clients.peer.hears(0, 0.0f)) << "a let-go client plays its last block again: " << clients.peer.settled(0);
+}
+
+// Opens and activations wait a short time in this case; the limit as it was after it.
+struct ShortStartLimit {
+  explicit ShortStartLimit(int32_t milliseconds) { plat::sys::JackClient::setStartMilliseconds(milliseconds); }
+  ~ShortStartLimit() { plat::sys::JackClient::setStartMilliseconds(plat::sys::JackClient::kStartMilliseconds); }
+};
+
+bool serverHasClient(jack_client_t* peer, const char* name) {
+  char* uuid = jack_get_uuid_for_client_name(peer, name);
+  if (uuid) jack_free(uuid);
+  return uuid != nullptr;
+}
+
+// A server that stops answering under an activation and an open: both are given up at the limit,
+// the client being activated let go; opens after it fail at once while the given-up one has not
+// returned. Running again, the server answers the open given up, whose client then goes, and a
+// new driver opens and plays.
+TEST(JackServerGoneTest, AnActivationOrAnOpenTheServerDoesNotAnswerIsGivenUpAndOpensWorkOnceItAnswers) {
+  PrivateServer server;
+  ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
+  Peer peer;
+  ASSERT_TRUE(peer);
+  const ShortStartLimit limit(500);
+  int32_t frames = 0;
+  auto early = openOnServer(frames);
+  ASSERT_NE(early, nullptr);
+  ASSERT_TRUE(makeBuffers(*early, frames));
+
+  server.freeze();
+  const plat::asio::ASIOError started = early->start();
+  const bool earlyLetGo = early->serverGone();
+  std::string why;
+  const bool frozenOpened = plat::asio::JackDriver::open("VarnixFrozenOpen", &why) != nullptr;
+  const bool givenUp = plat::sys::JackClient::openGivenUp();
+  std::string whyAgain;
+  const bool openedAgain = plat::asio::JackDriver::open("VarnixFrozenAgain", &whyAgain) != nullptr;
+  early.reset();
+  server.thaw();
+
+  EXPECT_EQ(started, plat::asio::ASE_HWMalfunction) << "an activation the server did not answer is no start";
+  EXPECT_TRUE(earlyLetGo) << "the client whose activation was given up is let go";
+  EXPECT_FALSE(frozenOpened);
+  EXPECT_EQ(why, plat::asio::JackDriver::kNotAnsweringText);
+  EXPECT_TRUE(givenUp);
+  EXPECT_FALSE(openedAgain) << "an open while the one given up has not returned";
+  EXPECT_EQ(whyAgain, plat::asio::JackDriver::kNotAnsweringText);
+  EXPECT_TRUE(waitFor([] { return !plat::sys::JackClient::openGivenUp(); })) << "the open given up did not return";
+  EXPECT_FALSE(serverHasClient(peer.client, "VarnixFrozenOpen")) << "the client of the open given up stays on the server";
+  auto later = openOnServer(frames);
+  ASSERT_NE(later, nullptr);
+  ASSERT_TRUE(makeBuffers(*later, frames));
+  ASSERT_EQ(later->start(), plat::asio::ASE_OK);
+  EXPECT_TRUE(waitFor([&] { return later->countSwitches() > 2; }));
+  EXPECT_EQ(later->stop(), plat::asio::ASE_OK);
+}
+
 // Starts and stops while the server's thread switches blocks, with the host's thread reading the
 // position: the buffers change hands only across start and stop.
 TEST(ConcurrentJackDriverTest, StartStopAndBuffersMadeAgainWhileTheServerRuns) {
