@@ -223,6 +223,8 @@ struct JackClient::Record {
   // Callbacks between their count in and out; the close waits for none.
   mutable std::atomic<int> inside{0};
   std::atomic<bool> gone{false};
+  // Its shutdown callback has returned: its notification thread is past libjack's locks.
+  std::atomic<bool> told{false};
   std::atomic<bool> letGo{false};
   // Output ports written by the owner's process callback, silenced without it. A port's kind is
   // set before the port is published.
@@ -304,6 +306,7 @@ struct JackClient::Record {
     record.gone.store(true);
     if (!wasDropped) jack_process::state().lossHeard.store(true);
     handOn<&Callbacks::lost>(self);
+    record.told.store(true);
   }
 
   void detach() {
@@ -321,6 +324,43 @@ struct JackClient::Record {
     }
   }
 };
+
+namespace jack_process {
+
+
+// libjack's clean-up at the open after a loss stops the threads of every client it deletes
+// wherever they are: a notification thread stopped inside libjack's handling of a notification
+// (a server that ends tells each client of the others leaving first) keeps a lock of libjack's
+// for ever, and every open after it waits on that lock for ever. Each client of a server that
+// went away hears it on that thread, last: so the open waits until every client libjack still
+// has on such a server has been told and has returned from it, kAnswerMilliseconds at most.
+// Clients let go, and those of servers that run on, cannot be waited for.
+inline bool everyLossTold(State& process) {
+  const std::lock_guard<std::mutex> held(process.recordsLock);
+  const uint64_t cleaned = process.lostThrough.load();
+  for (const JackClient::Record* gone : process.records) {
+    if (gone->serial <= cleaned || !gone->gone.load()) continue;
+    if (!gone->told.load()) return false;
+    for (const JackClient::Record* other : process.records)
+      if (other->serial > cleaned && !other->letGo.load() && other->server == gone->server && !other->told.load())
+        return false;
+  }
+  return true;
+}
+
+inline void waitUntilEveryLossTold(State& process) {
+  const int64_t until = steadyMilliseconds() + JackClient::kAnswerMilliseconds;
+  while (!everyLossTold(process)) {
+    if (steadyMilliseconds() > until) {
+      sayVerbose("jack", "a client of a server that went away was not told within %d ms",
+                 static_cast<int>(JackClient::kAnswerMilliseconds));
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace jack_process
 
 inline std::shared_timed_mutex& JackClient::processLock() { return jack_process::state().lock; }
 
@@ -371,6 +411,7 @@ inline bool JackClient::open(const char* name, jack_status_t* status, void* owne
     jack_set_info_function(&jack_process::onInfo);
     // libjack's flag is clear since that loss: this open deletes every client there is.
     if (process.lossHeard.exchange(false)) {
+      jack_process::waitUntilEveryLossTold(process);
       sayVerbose("jack", "a client lost its server: every client opened before counts as lost");
       jack_process::markLostThrough(process.opened);
     }
