@@ -164,6 +164,8 @@ struct State {
   std::shared_timed_mutex lock;
   // An open was given up before it returned; it holds the lock alone until it does.
   std::atomic<bool> openGivenUp{false};
+  // The opens refused meanwhile were said once.
+  std::atomic<bool> refusalSaid{false};
   std::atomic<int32_t> startMilliseconds{JackClient::kStartMilliseconds};
   // Serial numbers handed out to the clients opened; under the lock alone.
   uint64_t opened = 0;
@@ -386,7 +388,8 @@ inline bool JackClient::open(const char* name, jack_status_t* status, void* owne
   jack_process::State& process = jack_process::state();
   if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerError);
   if (process.openGivenUp.load()) {
-    sayVerbose("jack", "an open given up has not returned: no client opens until it does");
+    if (!process.refusalSaid.exchange(true))
+      sayVerbose("jack", "an open given up has not returned: no client opens until it does");
     return false;
   }
   jack_process::blockBrokenPipes();
@@ -433,6 +436,7 @@ inline bool JackClient::open(const char* name, jack_status_t* status, void* owne
   });
   const int32_t limit = startMilliseconds();
   if (!opening->done.wait(limit) && opening->phase.exchange(2) == 0) {
+    process.refusalSaid.store(false);
     process.openGivenUp.store(true);
     opener.detach();
     sayVerbose("jack", "the open of \"%s\" did not return within %d ms: given up", name, static_cast<int>(limit));
