@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -458,6 +459,8 @@ struct MixerEnd {
   bool quitFirst;  // the device sends its quit before it goes
   const char* cause;
 };
+
+void PrintTo(const MixerEnd& end, std::ostream* out) { *out << end.name; }
 
 class ReWireSlaveHostQuitTest : public ReWireSlaveHostTest, public testing::WithParamInterface<MixerEnd> {};
 
