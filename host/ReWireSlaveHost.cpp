@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "framework/core/FMessage.h"
 #include "framework/ui/windows/controller/UController.h"
@@ -22,6 +23,8 @@ namespace {
 ReWirePanel* currentPanel = nullptr;
 ReWireSlaveHost* slaveInstance = nullptr;
 std::atomic<int32_t> liveHosts{0};
+ReWireSlaveHost::QuitHandler quitHandler = nullptr;
+void* quitContext = nullptr;
 constexpr int32_t kEngineVersion = 1000000;
 constexpr int32_t kProcessPriorityHigh = 4;
 constexpr int32_t kWorkerLevel = 4;
@@ -230,9 +233,28 @@ bool ReWireSlaveHost::registerDevice() {
   return result == rw::kResultOK || result == rw::kResultFailed;
 }
 
+void ReWireSlaveHost::setQuitHandler(QuitHandler handler, void* context) {
+  quitHandler = handler;
+  quitContext = context;
+}
+
+void ReWireSlaveHost::clearQuitHandler(void* context) {
+  if (quitContext == context) setQuitHandler(nullptr, nullptr);
+}
+
 void ReWireSlaveHost::quit() {
-  plat::sys::sayVerbose("quit", "asked for: the ReWire mixer");
+  if (std::exchange(quitAsked, true)) return;
+  if (quitHandler) {
+    quitHandler(quitContext, quitCause);
+    return;
+  }
+  plat::sys::sayVerbose("quit", "asked for: %s", quitCause);
   if (UController::instance) UController::instance->quit();
+}
+
+void ReWireSlaveHost::connectionLost() {
+  quitCause = kMixerGoneCause;
+  ReWireBridgePanel::connectionLost();
 }
 
 int32_t ReWireSlaveHost::handleMessage(FMessage& message) {

@@ -118,10 +118,22 @@ class ReWireSlaveHost : public CmObject, public ReWireBridgePanel {
   // Slave hosts alive in the process, whoever made them.
   static int32_t countLive();
 
+  // What the mixer's quit (or a mixer gone) asks of the program: the program installs its own
+  // quit request, so that this quit ends what its other quits end; the cause says which it was.
+  // Without one the controller's loop is ended. Asked once: a mixer that quits and then goes asks
+  // once.
+  using QuitHandler = void (*)(void* context, const char* cause);
+  static void setQuitHandler(QuitHandler handler, void* context);
+  // Clears the handler when it was installed with this context (another may have come since).
+  static void clearQuitHandler(void* context);
+  static constexpr const char* kMixerQuitCause = "the ReWire mixer";
+  static constexpr const char* kMixerGoneCause = "the ReWire mixer, its connection lost";
+
   bool open() override;
   void close() override;
   bool registerDevice() override;
   void quit() override;
+  void connectionLost() override;
   void report(const char* text) override { (void)text; }
   void setAudioInfo(const uint8_t* payload) override;
   void processBlock(plat::rewire::ReWireBridgeHeader& header, float* const* channels,
@@ -163,4 +175,6 @@ class ReWireSlaveHost : public CmObject, public ReWireBridgePanel {
   HostEventBlock received{kMaxEvents};
   VstEvent* ownSlots[kMaxEvents] = {};
   UTimer* timer = nullptr;
+  const char* quitCause = kMixerQuitCause;
+  bool quitAsked = false;
 };

@@ -118,10 +118,14 @@ PendrelApplication::PendrelApplication(const char* path)
   if (!GPreferenceManager::instance()) new GPreferenceManager;  // the framework releases it
   studio = new PStudio;
   browser = new GHTMLBrowser(0);
+  // The mixer's quit is a quit from outside like a signal: it ends the modal loops, the
+  // instrument's own among them, which the controller's quit alone leaves running.
+  ReWireSlaveHost::setQuitHandler(&quitForTheMixer, this);
 }
 
 PendrelApplication::~PendrelApplication() {
   shutDownHost();
+  ReWireSlaveHost::clearQuitHandler(this);
   if (aboutBox) {
     aboutBox->close();
     aboutBox->release();
@@ -186,6 +190,10 @@ intptr_t PendrelApplication::serveWhileTheInstrumentWaits(void* context) {
   if (!application->endRequested) return 0;
   plat::sys::sayVerbose("quit", "the instrument runs a loop of its own: it ends for the quit");
   return kVstIdleEndYourLoops;
+}
+
+void PendrelApplication::quitForTheMixer(void* context, const char* cause) {
+  static_cast<PendrelApplication*>(context)->requestQuit(cause);
 }
 
 void PendrelApplication::stopTicker(CmObject*& ticker, CmObject*& timer) {

@@ -208,6 +208,8 @@ class PendrelApplication : public GApplication {
   static void stopTicker(CmObject*& ticker, CmObject*& timer);
   // audioMasterIdle: the instrument's own loop (its dialog, its menu) lends the host its wait.
   static intptr_t serveWhileTheInstrumentWaits(void* application);
+  // The ReWire mixer's quit, handed on by the slave connection.
+  static void quitForTheMixer(void* application, const char* cause);
 
  public:
   // The MIDI ports that came since the last look are listed, and the stored input is connected

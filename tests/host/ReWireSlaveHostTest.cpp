@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -449,6 +450,48 @@ TEST_F(ReWireSlaveHostTest, AMixerGoneWithoutAQuitEndsTheWorkerAndTheMessageLoop
   EXPECT_FALSE(slave->hasWorker());
   EXPECT_FALSE(slave->isConnected());
 }
+
+// The program that installs its quit request hears the mixer's quit and a mixer gone from the
+// connection, with their cause and once (a mixer that quits and then goes asks once); the
+// controller's loop is then the program's to end.
+struct MixerEnd {
+  const char* name;
+  bool quitFirst;  // the device sends its quit before it goes
+  const char* cause;
+};
+
+void PrintTo(const MixerEnd& end, std::ostream* out) { *out << end.name; }
+
+class ReWireSlaveHostQuitTest : public ReWireSlaveHostTest, public testing::WithParamInterface<MixerEnd> {};
+
+TEST_P(ReWireSlaveHostQuitTest, TheMixersEndReachesTheProgramsQuitRequestOnceWithItsCause) {
+  UController controller(UController::kPluginMode);
+  DeviceEnd device("Slav");
+  connect("", device, 256);
+  std::vector<std::string> asked;
+  ReWireSlaveHost::setQuitHandler(
+      [](void* context, const char* cause) { static_cast<std::vector<std::string>*>(context)->push_back(cause); },
+      &asked);
+  if (GetParam().quitFirst) {
+    const rewire_bridge::ControlMessage quit = rewire_bridge::makeMessage(rw::kMsgQuit);
+    device.channel.send(&quit, quit.header.size);
+    EXPECT_TRUE(waitFor([&] { return !asked.empty(); }, [&] { slave->idle(); }));
+  }
+  device.channel.destroy();
+  device.server.close();
+  const bool lost = waitFor([&] { return !slave->isConnected(); }, [&] { slave->idle(); });
+  ReWireSlaveHost::clearQuitHandler(&asked);
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(asked, std::vector<std::string>{GetParam().cause});
+  EXPECT_FALSE(controller.isQuitting());
+  EXPECT_FALSE(slave->hasWorker());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixer, ReWireSlaveHostQuitTest,
+    testing::Values(MixerEnd{"QuitsThenGoes", true, ReWireSlaveHost::kMixerQuitCause},
+                    MixerEnd{"GoesWithoutAQuit", false, ReWireSlaveHost::kMixerGoneCause}),
+    [](const testing::TestParamInfo<MixerEnd>& info) { return std::string(info.param.name); });
 
 // The start event is the device's: it resets it when it finds its panel gone, and a process
 // that opened the same objects waits on it too. A worker asked to stop ends without it.

@@ -51,6 +51,8 @@
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/midi/MidiLoopback.h"
 #include "platform/rewire/ReWireEngine.h"
+#include "platform/system/Verbose.h"
+#include "rewire/bridge/ReWireBridge.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/MessageStep.h"
 #include "tests/platform/ui/DrawingFixture.h"
@@ -357,19 +359,33 @@ TEST_F(PendrelApplicationTest, StartUpAndShutDownRunInTheirOrder) {
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "engine"), 1);
 }
 
-// A quit from outside the loop (the command line's time, SIGTERM) that comes while a modal loop
-// runs (a dialog or a question is open) ends that loop, and the program ends through its normal
-// quit, the settings written. The modal loop ends itself after five seconds of ticks should the
-// quit not end it. The loop is the host's own, or the plug-in's: one of its copy of the window
-// layer, which serves nothing of the host's and gives the host its turn through audioMasterIdle
-// while it waits, until the host answers that it quits.
+// A quit from outside the loop (the command line's time, SIGTERM, the ReWire mixer's quit) that
+// comes while a modal loop runs (a dialog or a question is open) ends that loop, and the program
+// ends through its normal quit, the settings written, the quit named once on stderr. The modal
+// loop ends itself after five seconds of ticks should the quit not end it. The loop is the
+// host's own, or the plug-in's: one of its copy of the window layer, which serves nothing of the
+// host's and gives the host its turn through audioMasterIdle while it waits, until the host
+// answers that it quits.
 namespace outside_quit {
 constexpr uint32_t kOpenModal = plat::ui::WM_USER + 40;
+// The mixer's quit as the slave connection's poll hands it on, in the host's queue.
+constexpr uint32_t kMixerQuits = plat::ui::WM_USER + 41;
 constexpr uintptr_t kTick = 7;
 std::function<void()> whenModalRuns;
 int ticks = 0;
 bool endedByTheQuit = false;
 bool instrumentsLoop = false;
+plat::ui::Hwnd window;
+void mixerQuits() { plat::ui::postMessage(window, kMixerQuits, 0, 0); }
+// What the program says of the quit, but for the loops it ends for it.
+std::vector<std::string> quitLines(const std::string& said) {
+  std::vector<std::string> lines;
+  for (size_t at = said.find("quit: "); at != std::string::npos; at = said.find("quit: ", at + 1)) {
+    const std::string line = said.substr(at, said.find('\n', at) - at);
+    if (line.find("it ends for the quit") == std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
 void runInstrumentsLoop() {
   // The quit is asked for once a tick of the host's own timer came while this loop ran.
   bool asked = false;
@@ -389,6 +405,11 @@ void runInstrumentsLoop() {
 }
 intptr_t proc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   UController* controller = UController::instance;
+  if (msg == kMixerQuits) {
+    const rewire_bridge::ControlMessage quit = rewire_bridge::makeMessage(plat::rewire::kMsgQuit);
+    if (ReWireSlaveHost* connection = ReWireSlaveHost::obtain()) connection->onMessage(&quit, quit.header.size);
+    return 0;
+  }
   if (msg == kOpenModal && controller) {
     ticks = 0;
     plat::ui::setTimer(hwnd, kTick, 50);
@@ -414,53 +435,65 @@ TEST_F(PendrelApplicationTest, AQuitFromOutsideEndsTheModalLoopThatRunsAndQuitsN
   markFirstStartPassed();
   std::unique_ptr<PendrelQuitOnSignal> signals;
   std::unique_ptr<PendrelQuitAfter> timed;
+  const std::function<void()> quitAfter = [&] { timed = std::make_unique<PendrelQuitAfter>(0.05); };
+  const std::function<void()> watchSignals = [&] { signals = std::make_unique<PendrelQuitOnSignal>(); };
+  const std::function<void()> sigterm = [] { ::raise(SIGTERM); };
   const struct {
     const char* name;
     bool instrumentsLoop;
     std::function<void()> before;
     std::function<void()> whenModalRuns;
+    const char* cause;
   } cases[] = {
-      {"--quit-after", false, [] {}, [&] { timed = std::make_unique<PendrelQuitAfter>(0.05); }},
-      {"SIGTERM", false, [&] { signals = std::make_unique<PendrelQuitOnSignal>(); }, [] { ::raise(SIGTERM); }},
-      {"--quit-after, the instrument's loop", true, [] {}, [&] { timed = std::make_unique<PendrelQuitAfter>(0.05); }},
-      {"SIGTERM, the instrument's loop", true, [&] { signals = std::make_unique<PendrelQuitOnSignal>(); },
-       [] { ::raise(SIGTERM); }},
+      {"--quit-after", false, [] {}, quitAfter, "the time --quit-after gave has passed"},
+      {"SIGTERM", false, watchSignals, sigterm, "signal TERM"},
+      {"the mixer's quit", false, [] {}, outside_quit::mixerQuits, ReWireSlaveHost::kMixerQuitCause},
+      {"--quit-after, the instrument's loop", true, [] {}, quitAfter, "the time --quit-after gave has passed"},
+      {"SIGTERM, the instrument's loop", true, watchSignals, sigterm, "signal TERM"},
+      {"the mixer's quit, the instrument's loop", true, [] {}, outside_quit::mixerQuits, ReWireSlaveHost::kMixerQuitCause},
   };
+  plat::sys::setVerbose(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     outside_quit::instrumentsLoop = c.instrumentsLoop;
     plug.idlesInOwnLoop = 0;
     ScriptedAlerts alerts;
     std::vector<std::string> steps;
+    testing::internal::CaptureStderr();
     {
       RecordingApplication app(program, steps);
       app.quitAtOnce = false;
-      plat::ui::Hwnd window;
       app.whileRunning = [&] {
         plat::ui::WindowClass windowClass;
         windowClass.name = "OutsideQuitTest";
         windowClass.proc = &outside_quit::proc;
         plat::ui::registerClass(windowClass);
-        window = plat::ui::createWindowEx(0, windowClass.name, "", plat::ui::WS_POPUP, 0, 0, 1, 1, plat::ui::Hwnd());
+        outside_quit::window =
+            plat::ui::createWindowEx(0, windowClass.name, "", plat::ui::WS_POPUP, 0, 0, 1, 1, plat::ui::Hwnd());
         outside_quit::whenModalRuns = c.whenModalRuns;
         outside_quit::endedByTheQuit = false;
-        plat::ui::postMessage(window, outside_quit::kOpenModal, 0, 0);
+        plat::ui::postMessage(outside_quit::window, outside_quit::kOpenModal, 0, 0);
       };
       // The program's loop runs against the wall clock, as Pendrel's does headless.
       plat::ui::headless::setWallClockPace(true);
       c.before();
-      ASSERT_TRUE(app.start());
+      const bool started = app.start();
       plat::ui::headless::setWallClockPace(false);
-      plat::ui::destroyWindow(window);
+      plat::ui::destroyWindow(outside_quit::window);
       timed.reset();
       signals.reset();
+      EXPECT_TRUE(started);
       EXPECT_TRUE(outside_quit::endedByTheQuit) << "the modal loop ran on through the quit";
       // The plug-in's loop pumps its editor itself: the host does not call its idle meanwhile.
       EXPECT_EQ(plug.idlesInOwnLoop, 0);
     }
+    ReWireSlaveHost::destroy();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(outside_quit::quitLines(said), std::vector<std::string>{std::string("quit: asked for: ") + c.cause}) << said;
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "write settings"), 3);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "unload"), 1);
   }
+  plat::sys::setVerbose(false);
 }
 
 // Without a mixer the real connection is made for the probe, closed and deleted before the

@@ -109,6 +109,31 @@ std::string slurp(const std::string& path) {
   return error ? 0 : size;
 }
 
+#ifdef REWIRE_MIXER
+// The device's shared memory and semaphores are named machine-wide by the descriptions' IPC
+// name: cases that run side by side (ctest -j) give their copies a name of their own, or their
+// mixers and slaves meet each other's blocks (the mixers' locks and sockets are apart already, in
+// each case's own folder). Answers how many descriptions were given it.
+int useOwnIpcName(const std::vector<std::string>& folders) {
+  static int counter = 0;
+  const std::string name = "VarnixReWireIPC" + std::to_string(::getpid()) + "x" + std::to_string(++counter);
+  const std::string from = "value=\"VarnixReWireIPC\"";
+  int given = 0;
+  for (const std::string& folder : folders) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".rwdef") continue;
+      std::string text = slurp(entry.path().string());
+      const size_t at = text.find(from);
+      if (at == std::string::npos) continue;
+      text.replace(at, from.size(), "value=\"" + name + "\"");
+      testing_support::writeFile(entry.path().string(), text);
+      ++given;
+    }
+  }
+  return given;
+}
+#endif
+
 #if !defined(PENDREL_X11) && !defined(PENDREL_JACK)
 // The keys, a second apart from where the sound begins, at their pitch in the float WAV file.
 void expectNotesAtPitch(const std::string& wav, const std::vector<int>& keys) {
@@ -166,29 +191,6 @@ std::vector<std::string> onTheNullDriver(const std::string& work) {
 }
 
 #ifdef REWIRE_MIXER
-// The device's shared memory and semaphores are named machine-wide by the descriptions' IPC
-// name: cases that run side by side (ctest -j) give their copies a name of their own, or their
-// mixers and slaves meet each other's blocks (the mixers' locks and sockets are apart already, in
-// each case's own folder). Answers how many descriptions were given it.
-int useOwnIpcName(const std::vector<std::string>& folders) {
-  static int counter = 0;
-  const std::string name = "VarnixReWireIPC" + std::to_string(::getpid()) + "x" + std::to_string(++counter);
-  const std::string from = "value=\"VarnixReWireIPC\"";
-  int given = 0;
-  for (const std::string& folder : folders) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.path().extension() != ".rwdef") continue;
-      std::string text = slurp(entry.path().string());
-      const size_t at = text.find(from);
-      if (at == std::string::npos) continue;
-      text.replace(at, from.size(), "value=\"" + name + "\"");
-      testing_support::writeFile(entry.path().string(), text);
-      ++given;
-    }
-  }
-  return given;
-}
-
 // With a mixer running the device, the program becomes its slave; in hybrid mode its own MIDI
 // input plays into the mixer's blocks as well. Started by its full path or by a relative one.
 class PendrelSlaveTest : public testing::TestWithParam<bool> {};
@@ -1562,17 +1564,20 @@ std::vector<uint32_t> onScreen(Display* display, Window window, int x, int y, in
 
 // The instrument's own loops (its menu, its question) run in its copy of the window layer, on the
 // host's thread. While one runs the host's window repaints what another window uncovered, and a
-// signal ends the loop as Escape would (the question unanswered: nothing is cleared) and the
-// program through its normal quit: exit status 0, the settings written.
-TEST(PendrelProgramX11Test, WhileTheInstrumentsMenuOrQuestionIsOpenTheHostRepaintsAndASignalQuitsIt) {
+// quit from outside ends the loop as Escape would (the question unanswered: nothing is cleared)
+// and the program through its normal quit, named once: exit status 0, the settings written. The
+// quit is a signal, or the ReWire mixer's whose slave the program is.
+TEST(PendrelProgramX11Test, WhileTheInstrumentsMenuOrQuestionIsOpenTheHostRepaintsAndAQuitFromOutsideEndsIt) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
   const struct {
     const char* name;
     bool question;  // "Clear All..." chosen in the menu: its question is open
-    int signal;
+    int signal;     // to the program; 0: the mixer is asked to end, and tells its slave to quit
+    const char* cause;
   } cases[] = {
-      {"its menu, SIGTERM", false, SIGTERM},
-      {"its question, SIGINT", true, SIGINT},
+      {"its menu, SIGTERM", false, SIGTERM, "signal TERM"},
+      {"its question, SIGINT", true, SIGINT, "signal INT"},
+      {"its menu, the ReWire mixer's quit", false, 0, "the ReWire mixer"},
   };
   uintmax_t keptWithoutQuestion = 0;
   for (const auto& c : cases) {
@@ -1581,12 +1586,25 @@ TEST(PendrelProgramX11Test, WhileTheInstrumentsMenuOrQuestionIsOpenTheHostRepain
     const std::string work = testing_support::makeTempFolder("pendrel-x11-loop-work");
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const pid_t pid = spawnPendrel(folder, work + "/home",
-                                   {"--verbose", "--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--set",
-                                    "Pendrel/First Start=1", "--wav", work + "/out.wav", "--quit-after", "120",
-                                    "--splash-time", "0"},
-                                   work + "/log");
+    // A mixer of its own (its lock and sockets in the case's folder) that runs until it is asked
+    // to end, at a low rate: it holds what it plays.
+    std::vector<std::string> environment = {"VARNIX_HOME=" + work + "/home"};
+    pid_t mixer = 0;
+    if (!c.signal) {
+      ASSERT_EQ(useOwnIpcName({folder}), 2) << "the device's and the host's descriptions";
+      environment.push_back("VARNIX_REWIRE_FOLDER=" + testing_support::makeTempFolder("pendrel-x11-loop-sockets"));
+      mixer = host_test::spawnProgram(
+          {REWIRE_MIXER, folder + "/VarnixReWire.so", "--rate", "8000", "--seconds", "300", "--wait-panel", "120"},
+          environment, work + "/mixer");
+      ASSERT_GT(mixer, 0);
+    }
+    const pid_t pid = host_test::spawnProgram(
+        {folder + "/Pendrel", "--verbose", "--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--set",
+         "Pendrel/First Start=1", "--wav", work + "/out.wav", "--quit-after", "120", "--splash-time", "0"},
+        environment, work + "/log");
+    if (pid <= 0 && mixer > 0) waitExit(mixer, 0);
     ASSERT_GT(pid, 0);
+    const bool slave = !c.signal && waitUntil([&] { return slurp(work + "/mixer.out").find("panel connected") != std::string::npos; });
     Window editor = 0;
     waitUntil([&] { return (editor = findTopLevel(display, "QuillmarkDocWindowClass")) != 0; });
     const bool drawn = editor && waitUntil([&] { return distinct(grab(display, editor, 46, 19 + 6, 148, 12)) > 1; });
@@ -1639,21 +1657,31 @@ TEST(PendrelProgramX11Test, WhileTheInstrumentsMenuOrQuestionIsOpenTheHostRepain
                                          : findTopLevel(display, "#32768") != 0;
     keepPicture(grab(display, DefaultRootWindow(display), 0, 0, 1000, 600), 1000, 600, work + "/screen.png");
     XCloseDisplay(display);
-    ::kill(pid, c.signal);
+    ::kill(c.signal ? pid : mixer, c.signal ? c.signal : SIGINT);
     const int status = waitExit(pid, 30);
+    const int mixed = mixer > 0 ? waitExit(mixer, 30) : 0;
     const std::string errors = slurp(work + "/log.err");
+    if (!c.signal) ASSERT_TRUE(slave) << "the program did not become the mixer's panel; " << slurp(work + "/mixer.out") << errors;
     ASSERT_TRUE(drawn) << "the page was not drawn; " << errors;
     ASSERT_TRUE(looping) << "the instrument's " << (c.question ? "question" : "menu") << " did not open (" << work
                          << "/screen.png); " << errors;
     EXPECT_TRUE(covered) << "the test's window did not cover the menu bar";
     EXPECT_TRUE(repainted) << "the host's menu bar was not drawn again while the instrument's loop ran (" << work
                            << "/screen.png)";
-    EXPECT_TRUE(stillLooping) << "the loop ended before the signal came";
+    EXPECT_TRUE(stillLooping) << "the loop ended before the quit came";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
+    EXPECT_TRUE(WIFEXITED(mixed) && WEXITSTATUS(mixed) == 0) << "the mixer: " << describe(mixed);
     EXPECT_NE(errors.find("the instrument runs a loop of its own: it ends for the quit"), std::string::npos) << errors;
+    // The quit is named once, by its cause: the controller's loop is not found ended as well.
+    EXPECT_NE(errors.find(std::string("quit: asked for: ") + c.cause), std::string::npos) << errors;
+    size_t named = 0;
+    for (size_t at = errors.find("quit: asked for: "); at != std::string::npos; at = errors.find("quit: asked for: ", at + 1)) ++named;
+    EXPECT_EQ(named, 1u) << errors;
+    EXPECT_EQ(errors.find("the message loop was ended from the window layer"), std::string::npos) << errors;
     EXPECT_NE(slurp(work + "/home/Pendrel/Defaults.xml").find("PendrelAudio"), std::string::npos) << "settings not written";
-    // The question went unanswered: the state kept for the next run is the one the menu's case
-    // kept, its programs not cleared.
+    // A slave keeps no state of its own (the mixer's song does). The question went unanswered:
+    // the state kept for the next run is the one the menu's case kept, its programs not cleared.
+    if (!c.signal) continue;
     const uintmax_t kept = sizeOf(work + "/home/Pendrel/Pendrel Last Session.fxb");
     EXPECT_GT(kept, 0u) << "no state kept";
     if (!c.question) keptWithoutQuestion = kept;
