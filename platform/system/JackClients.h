@@ -36,16 +36,20 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <dirent.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -225,8 +229,10 @@ struct JackClient::Record {
   // Callbacks between their count in and out; the close waits for none.
   mutable std::atomic<int> inside{0};
   std::atomic<bool> gone{false};
-  // Its shutdown callback has returned: its notification thread is past libjack's locks.
+  // Its shutdown callback has returned.
   std::atomic<bool> told{false};
+  // The kernel id of libjack's notification thread of the client (0: not known).
+  long notifier = 0;
   std::atomic<bool> letGo{false};
   // Output ports written by the owner's process callback, silenced without it. A port's kind is
   // set before the port is published.
@@ -330,36 +336,61 @@ struct JackClient::Record {
 namespace jack_process {
 
 
+// The threads of the process now, by their kernel ids.
+inline std::vector<long> processThreads() {
+  std::vector<long> ids;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks))
+      if (entry->d_name[0] != '.') ids.push_back(std::strtol(entry->d_name, nullptr, 10));
+    closedir(tasks);
+  }
+  return ids;
+}
+
+inline bool threadRuns(long id) {
+  if (id <= 0) return false;
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/self/task/%ld", id);
+  return access(path, F_OK) == 0;
+}
+
 // libjack's clean-up at the open after a loss stops the threads of every client it deletes
 // wherever they are: a notification thread stopped inside libjack's handling of a notification
 // (a server that ends tells each client of the others leaving first) keeps a lock of libjack's
-// for ever, and every open after it waits on that lock for ever. Each client of a server that
-// went away hears it on that thread, last: so the open waits until every client libjack still
-// has on such a server has been told and has returned from it, kAnswerMilliseconds at most.
-// Clients let go, and those of servers that run on, cannot be waited for.
+// for ever, and every open after it waits on that lock for ever. The shutdown callback may come
+// from the client's process thread while its notification thread still reads what the server
+// said before it went: so the open waits until every client libjack still has on a server that
+// went has been told, has returned from it, and its notification thread has ended,
+// kAnswerMilliseconds at most. Clients let go, and those of servers that run on, cannot be waited
+// for.
 inline bool everyLossTold(State& process) {
   const std::lock_guard<std::mutex> held(process.recordsLock);
   const uint64_t cleaned = process.lostThrough.load();
   for (const JackClient::Record* gone : process.records) {
     if (gone->serial <= cleaned || !gone->gone.load()) continue;
-    if (!gone->told.load()) return false;
     for (const JackClient::Record* other : process.records)
-      if (other->serial > cleaned && !other->letGo.load() && other->server == gone->server && !other->told.load())
+      if (other->serial > cleaned && !other->letGo.load() && other->server == gone->server &&
+          (!other->told.load() || threadRuns(other->notifier)))
         return false;
   }
   return true;
 }
 
 inline void waitUntilEveryLossTold(State& process) {
-  const int64_t until = steadyMilliseconds() + JackClient::kAnswerMilliseconds;
+  const int64_t from = steadyMilliseconds();
+  bool waited = false;
   while (!everyLossTold(process)) {
-    if (steadyMilliseconds() > until) {
+    if (steadyMilliseconds() > from + JackClient::kAnswerMilliseconds) {
       sayVerbose("jack", "a client of a server that went away was not told within %d ms",
                  static_cast<int>(JackClient::kAnswerMilliseconds));
       return;
     }
+    waited = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  if (waited)
+    sayVerbose("jack", "the clients of the server that went away were told after %lld ms",
+               static_cast<long long>(steadyMilliseconds() - from));
 }
 
 }  // namespace jack_process
@@ -400,6 +431,7 @@ inline bool JackClient::open(const char* name, jack_status_t* status, void* owne
     jack_status_t status{};
     jack_client_t* handle = nullptr;
     uint64_t serial = 0;
+    long notifier = 0;
     // 0 running, 1 returned, 2 given up: whichever of the opener and the waiter comes second
     // knows what the other did.
     std::atomic<int> phase{0};
@@ -419,9 +451,16 @@ inline bool JackClient::open(const char* name, jack_status_t* status, void* owne
       jack_process::markLostThrough(process.opened);
     }
     process.cleanedUp.store(false);
+    const std::vector<long> before = jack_process::processThreads();
     jack_client_t* handle = jack_client_open(opening->name.c_str(), JackNoStartServer, &opening->status);
     if (process.cleanedUp.exchange(false)) jack_process::markLostThrough(process.opened);
-    if (handle) opening->serial = ++process.opened;
+    if (handle) {
+      opening->serial = ++process.opened;
+      // The open starts the client's notification thread, last (the first open of the process
+      // also starts libjack's own message thread before it): the newest thread the open made.
+      for (long id : jack_process::processThreads())
+        if (std::find(before.begin(), before.end(), id) == before.end()) opening->notifier = std::max(opening->notifier, id);
+    }
     opening->handle = handle;
     if (opening->phase.exchange(1) == 2) {
       // Nobody waits for this client any more, and nothing of it is called back (its callbacks
@@ -450,6 +489,7 @@ inline bool JackClient::open(const char* name, jack_status_t* status, void* owne
   auto made = std::make_unique<Record>();
   made->handle = opening->handle;
   made->serial = opening->serial;
+  made->notifier = opening->notifier;
   const char* server = std::getenv("JACK_DEFAULT_SERVER");
   made->server = server && *server ? server : "default";
   made->callbacks = callbacks;
