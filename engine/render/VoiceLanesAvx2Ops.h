@@ -117,9 +117,19 @@ struct Avx2Ops {
     // The falling table right after the rising one: one gather over both.
     if (down == up + 65536) {
       const __m256i falling = _mm256_andnot_si256(_mm256_castps_si256(rising), _mm256_set1_epi32(65536));
+      const __m256i entry = _mm256_or_si256(index, falling);
+      // Lanes of neighbouring frames or notes mostly read within eight entries: one load from
+      // the lowest and a permutation, where every lane's entry lies in it.
+      __m256i lowest = _mm256_min_epi32(entry, _mm256_shuffle_epi32(entry, _MM_SHUFFLE(1, 0, 3, 2)));
+      lowest = _mm256_min_epi32(lowest, _mm256_shuffle_epi32(lowest, _MM_SHUFFLE(2, 3, 0, 1)));
+      lowest = _mm256_min_epi32(lowest, _mm256_permute2x128_si256(lowest, lowest, 0x01));
+      const __m256i offset = _mm256_sub_epi32(entry, lowest);
+      const int32_t first = _mm256_cvtsi256_si32(lowest);
+      if (_mm256_testz_si256(offset, _mm256_set1_epi32(~7)) && first <= 2 * 65536 - 8)
+        return _mm256_permutevar8x32_ps(_mm256_loadu_ps(up + first), offset);
       // Eight loads: cheaper here than the gather instruction.
       alignas(32) int32_t at[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_or_si256(index, falling));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), entry);
       return _mm256_setr_ps(up[at[0]], up[at[1]], up[at[2]], up[at[3]], up[at[4]], up[at[5]], up[at[6]], up[at[7]]);
     }
     const V fromUp = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), up, index, rising, 4);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/render/VoiceLanes.h"
 
@@ -399,31 +400,35 @@ void advanceAhead(const LaneCall& call, const LaneVoice& l, float* out) noexcept
     if (!amount[pitchRows].row) factor[pitchRows] = rowFactorLanes<Ops>(Ops::set1(amount[pitchRows].value));
     ++pitchRows;
   }
-  // W frames of an input from frame i (n of them).
-  const auto at = [&](const Input& in, int32_t i, int32_t n) {
-    if (!in.row) return Ops::set1(in.value);
-    if (n == W) return Ops::loadu(in.row + i);
-    for (int32_t u = 0; u < W; ++u) part[u] = in.row[i + (u < n ? u : 0)];
-    return Ops::load(part);
-  };
-  for (int32_t i = 0; i < call.frames; i += W) {
-    const int32_t n = call.frames - i < W ? call.frames - i : W;
+  // W frames from frame i, n of them (all W where `full`: the call's last frames apart, whose
+  // element-wise copies would otherwise be computed for every group).
+  const auto frames = [&](int32_t i, int32_t n, auto full) __attribute__((always_inline)) {
+    // W frames of an input.
+    const auto at = [&](const Input& in) {
+      if (!in.row) return Ops::set1(in.value);
+      if constexpr (decltype(full)::value) return Ops::loadu(in.row + i);
+      for (int32_t u = 0; u < W; ++u) part[u] = in.row[i + (u < n ? u : 0)];
+      return Ops::load(part);
+    };
     V pitch = Ops::set1(0.0f);
     for (int32_t q = 0; q < pitchRows; ++q) {
-      const V x = at(source[q], i, n);
+      const V x = at(source[q]);
       if (which[q] == 0)
-        pitch = amount[q].row ? rowValueLanes<Ops>(at(amount[q], i, n), x) : rowValueLanes<Ops>(factor[q], x);
+        pitch = amount[q].row ? rowValueLanes<Ops>(at(amount[q]), x) : rowValueLanes<Ops>(factor[q], x);
       else
-        pitch = amount[q].row ? rowSumLanes<Ops>(pitch, at(amount[q], i, n), x) : rowSumLanes<Ops>(pitch, factor[q], x);
+        pitch = amount[q].row ? rowSumLanes<Ops>(pitch, at(amount[q]), x) : rowSumLanes<Ops>(pitch, factor[q], x);
     }
     const V adv = advanceLanes<Ops>(pitch, basePitch, rateScale, call);
-    if (n == W) {
+    if constexpr (decltype(full)::value) {
       Ops::storeu(out + i, adv);
     } else {
       Ops::store(part, adv);
       for (int32_t u = 0; u < n; ++u) out[i + u] = part[u];
     }
-  }
+  };
+  int32_t i = 0;
+  for (; i + W <= call.frames; i += W) frames(i, W, std::true_type{});
+  if (i < call.frames) frames(i, call.frames - i, std::false_type{});
 }
 
 // A side's level target m (1 -+ pan) gain, with m the two level factors' product; the pan
@@ -541,20 +546,38 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
   for (int32_t j = 0; j < rows.count; ++j)
     if (plan.fixedAmount[j]) factor[j] = rowFactorLanes<Ops>(slot[rows.amount[j]]);
   // The row step of the rows read every frame (lazy false) or of those read by the control
-  // steps (true), in the kernel's order: the second row's destination from 0.
-  const auto rowStep = [&](bool lazy) {
+  // steps (true), in the kernel's order: the second row's destination from 0; on the frame's
+  // slots, or on a copy of them.
+  const auto rowStepOn = [&](V* s, bool lazy) {
     if (rows.count == 0) return;
-    if (rows.count > 1 && plan.lazy[1] == lazy) slot[rows.destination[1]] = Ops::set1(0.0f);
+    if (rows.count > 1 && plan.lazy[1] == lazy) s[rows.destination[1]] = Ops::set1(0.0f);
     if (plan.lazy[0] == lazy)
-      slot[rows.destination[0]] = plan.fixedAmount[0]
-                                      ? rowValueLanes<Ops>(factor[0], slot[rows.source[0]])
-                                      : rowValueLanes<Ops>(slot[rows.amount[0]], slot[rows.source[0]]);
+      s[rows.destination[0]] = plan.fixedAmount[0] ? rowValueLanes<Ops>(factor[0], s[rows.source[0]])
+                                                   : rowValueLanes<Ops>(s[rows.amount[0]], s[rows.source[0]]);
     if (rows.count > 1 && plan.lazy[1] == lazy) {
-      V& d = slot[rows.destination[1]];
-      d = plan.fixedAmount[1] ? rowSumLanes<Ops>(d, factor[1], slot[rows.source[1]])
-                              : rowSumLanes<Ops>(d, slot[rows.amount[1]], slot[rows.source[1]]);
+      V& d = s[rows.destination[1]];
+      d = plan.fixedAmount[1] ? rowSumLanes<Ops>(d, factor[1], s[rows.source[1]])
+                              : rowSumLanes<Ops>(d, s[rows.amount[1]], s[rows.source[1]]);
     }
   };
+  const auto rowStep = [&](bool lazy) { rowStepOn(slot, lazy); };
+  // The frame's sources into slots (those the call takes), the pitch and level slots at 0.
+  const auto frameSlots = [&](V* s, V envelope1, V lfo1, V stepEnvelope, V envelope) {
+    if (rows.takeEnvelope1) s[LaneRows::kEnvelope1] = envelope1;
+    if (take[1]) s[LaneRows::kLfo1] = lfo1;
+    if (rows.takeStep) s[LaneRows::kStepEnvelope] = stepEnvelope;
+    s[LaneRows::kAmpEnvelope] = envelope;
+    s[LaneRows::kPitch] = s[LaneRows::kLevel] = s[LaneRows::kLevel2] = Ops::set1(0.0f);
+  };
+  // Control steps made ahead: where no row runs every frame and the rows the steps read take
+  // only the frame's sources and slots the frames never write, a lane's step depends on its
+  // frame's sources alone. Each group of W frames then makes the steps that fall in it before
+  // its frames (a lane steps at most once in 33 frames), and a frame only takes a stepping
+  // lane's new coefficients by a selection: no branch on which lanes step where.
+  bool stepsAhead = Filter != LaneFilter::kNone && !plan.anyEager && !(rows.pitchEveryFrame && !plan.advanceFirst);
+  for (int32_t j = 0; j < rows.count; ++j)
+    stepsAhead = stepsAhead && readableAhead(rows, rows.source[j]) && readableAhead(rows, rows.amount[j]);
+  static_assert(W <= 33, "a lane steps at most once in a group of frames");
   const V zero = Ops::set1(0.0f), one = Ops::set1(1.0f), minusOne = Ops::set1(-1.0f);
   const V last = Ops::set1(31.0f), tenths = Ops::set1(0.3f);
   // Targets that hold for the call (no row moves the levels: the level factors are 1): where
@@ -586,9 +609,74 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
     }
     for (int32_t j = real; j < W; ++j) advanceRows[j] = advanceRows[0];
   }
-  alignas(32) float in[LaneVoice::kSourceRows][W * W];
   alignas(32) float outs[Sides][W * W];
+  // A group's readings, where they run before its filter steps.
+  alignas(32) float xs[W * W];
   alignas(32) int32_t k[W];
+  // LFO 1 at frame i of each lane, where the frames take it only when it is read.
+  const auto lfoAt = [&](int32_t i) {
+    alignas(32) float t[W];
+    for (int32_t j = 0; j < W; ++j) t[j] = sourceRows[1][j][i];
+    return Ops::load(t);
+  };
+  // The coefficients each lane takes at its step in the current group of frames.
+  V next0 = c0, next1 = c1, next2 = c2;
+  alignas(32) float nextK0[W], nextK1[W], nextK2[W];
+  Ops::store(nextK0, c0);
+  Ops::store(nextK1, c1);
+  Ops::store(nextK2, c2);
+  // A voice's first lane (each voice's lanes share its counter and coefficients).
+  int32_t voiceLanes = 0;
+  for (int32_t j = 0; j < real; j += Channels) voiceLanes |= 1 << j;
+  // Lane j's voice's control step from the values of its slots: its filter's new coefficients
+  // into k0..k2 at the voice's lanes.
+  const auto controlStep = [&](int32_t j, const float* e1, const float* cut, const float* res, float* k0, float* k1,
+                               float* k2) {
+    const float values[3] = {e1[j], cut[j], res[j]};
+    float coefficients[3] = {};
+    call.control(call.context, first + j, values, coefficients);
+    for (int32_t c = j; c < j + Channels; ++c) {
+      k0[c] = coefficients[0];
+      k1[c] = coefficients[1];
+      k2[c] = coefficients[2];
+    }
+  };
+  alignas(32) float in[LaneVoice::kSourceRows][W * W];
+  // The control steps of frames i0..i0 + n - 1 (the group's sources transposed into `in`):
+  // a lane steps on the frame its counter passes 31, 32 - meter frames on.
+  const auto stepAhead = [&](int32_t i0, int32_t n) {
+    const V at = Ops::select(Ops::greater(meter, last), zero, Ops::sub(Ops::set1(32.0f), meter));
+    int32_t due = Ops::mask(Ops::greater(Ops::set1(static_cast<float>(n)), at)) & voiceLanes;
+    if (!due) return;
+    alignas(32) float atFrame[W], t[W];
+    Ops::store(atFrame, at);
+    int32_t frame[W];
+    for (int32_t j = 0; j < W; ++j) frame[j] = atFrame[j] < static_cast<float>(n) ? static_cast<int32_t>(atFrame[j]) : n - 1;
+    // Each lane's sources at its step's frame, as the frames take them.
+    const auto sourceAt = [&](int32_t r) {
+      if (allHeld[r]) return heldValue[r];
+      for (int32_t j = 0; j < W; ++j) t[j] = in[r][frame[j] * W + j];
+      const V x = Ops::load(t);
+      return anyHeld[r] ? Ops::select(heldMask[r], heldValue[r], x) : x;
+    };
+    V ahead[kSlots];
+    for (int32_t q = 0; q < kSlots; ++q) ahead[q] = slot[q];
+    frameSlots(ahead, rows.takeEnvelope1 ? sourceAt(0) : zero, take[1] ? sourceAt(1) : zero,
+               rows.takeStep ? sourceAt(2) : zero, sourceAt(3));
+    if (lfoLater) {
+      for (int32_t j = 0; j < W; ++j) t[j] = sourceRows[1][j][i0 + frame[j]];
+      ahead[LaneRows::kLfo1] = Ops::load(t);
+    }
+    rowStepOn(ahead, true);
+    alignas(32) float e1[W], cut[W], res[W];
+    Ops::store(e1, ahead[LaneRows::kEnvelope1]);
+    Ops::store(cut, ahead[LaneRows::kCutoff]);
+    Ops::store(res, ahead[LaneRows::kResonance]);
+    for (; due; due &= due - 1) controlStep(__builtin_ctz(static_cast<uint32_t>(due)), e1, cut, res, nextK0, nextK1, nextK2);
+    next0 = Ops::load(nextK0);
+    next1 = Ops::load(nextK1);
+    next2 = Ops::load(nextK2);
+  };
   for (int32_t i0 = 0; i0 < call.frames; i0 += W) {
     const int32_t n = call.frames - i0 < W ? call.frames - i0 : W;
     for (int32_t r = 0; r < LaneVoice::kSourceRows; ++r) {
@@ -604,84 +692,20 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
         for (int32_t u = 0; u < n; ++u)
           for (int32_t j = 0; j < W; ++j) advanceIn[u * W + j] = advanceRows[j][i0 + u];
     }
-    for (int32_t u = 0; u < n; ++u) {
+    if constexpr (Filter != LaneFilter::kNone) {
+      if (stepsAhead) stepAhead(i0, n);
+    }
+    // A frame's sources (frame u of the group).
+    const auto frameSource = [&](int32_t r, int32_t u) __attribute__((always_inline)) {
+      if (allHeld[r]) return heldValue[r];
+      const V x = Ops::load(in[r] + u * W);
+      return anyHeld[r] ? Ops::select(heldMask[r], heldValue[r], x) : x;
+    };
+    // A frame's reading: the refills due, the floor of the positions and the three points'
+    // interpolation.
+    const auto readFrame = [&]() __attribute__((always_inline)) {
       V kf;
       chunk.template refillAndFloor<Channels>(p, k, kf);
-      // Frame sources, then the rows: the pitch and level slots and later rows' destinations
-      // start at 0.
-      const auto source = [&](int32_t r) {
-        if (allHeld[r]) return heldValue[r];
-        const V x = Ops::load(in[r] + u * W);
-        return anyHeld[r] ? Ops::select(heldMask[r], heldValue[r], x) : x;
-      };
-      const V envelope1 = rows.takeEnvelope1 ? source(0) : zero;
-      const V lfo1 = take[1] ? source(1) : zero;
-      const V stepEnvelope = rows.takeStep ? source(2) : zero;
-      const V envelope = source(3);
-      // Without rows every frame the frame's slots are written only where they are read: the
-      // lazy rows, the control steps and the last frame (the level slots read 0 meanwhile).
-      const auto writeFrameSlots = [&] {
-        if (rows.takeEnvelope1) slot[LaneRows::kEnvelope1] = envelope1;
-        if (take[1]) slot[LaneRows::kLfo1] = lfo1;
-        if (rows.takeStep) slot[LaneRows::kStepEnvelope] = stepEnvelope;
-        slot[LaneRows::kAmpEnvelope] = envelope;
-        slot[LaneRows::kPitch] = slot[LaneRows::kLevel] = slot[LaneRows::kLevel2] = zero;
-      };
-      if (plan.anyEager) {
-        writeFrameSlots();
-        rowStep(false);
-      }
-      const bool lastFrame = i0 + u == call.frames - 1;
-      // Levels.
-      const V lm = plan.anyEager ? Ops::add(one, slot[LaneRows::kLevel]) : one;
-      const V lm2 = plan.anyEager ? Ops::add(one, slot[LaneRows::kLevel2]) : one;
-      V frameGain[Sides];
-      for (int32_t side = 0; side < Sides; ++side) {
-        if (rows.levelsMove) {
-          const V t = targetLanes<Ops>(lm, lm2, Ops::mul(slot[LaneRows::kPan], panSign[side]), gain[side]);
-          level[side] = slewLanes<Ops>(t, level[side], smooth);
-        } else if (!settled) {
-          level[side] = slewLanes<Ops>(heldTarget[side], level[side], smooth);
-        }
-        frameGain[side] = Ops::mul(level[side], envelope);
-      }
-      // Control step: the counter runs 0..32.
-      const V step32 = Ops::greater(meter, last);
-      meter = Ops::select(step32, zero, Ops::add(meter, one));
-      const int32_t mask = Ops::mask(step32);
-      if (!plan.anyEager && (mask || lastFrame)) writeFrameSlots();
-      if (lfoLater && (mask || lastFrame)) {
-        alignas(32) float t[W];
-        for (int32_t j = 0; j < W; ++j) t[j] = sourceRows[1][j][i0 + u];
-        slot[LaneRows::kLfo1] = Ops::load(t);
-      }
-      if (plan.anyLazy && (mask || lastFrame)) rowStep(true);
-      if constexpr (Filter != LaneFilter::kNone) {
-        if (mask) {
-          alignas(32) float e1[W], cut[W], res[W], k0[W], k1[W], k2[W];
-          Ops::store(e1, slot[LaneRows::kEnvelope1]);
-          Ops::store(cut, slot[LaneRows::kCutoff]);
-          Ops::store(res, slot[LaneRows::kResonance]);
-          Ops::store(k0, c0);
-          Ops::store(k1, c1);
-          Ops::store(k2, c2);
-          for (int32_t j = 0; j < real; j += Channels) {
-            if (!(mask >> j & 1)) continue;
-            const float values[3] = {e1[j], cut[j], res[j]};
-            float coefficients[3] = {};
-            call.control(call.context, first + j, values, coefficients);
-            for (int32_t c = j; c < j + Channels; ++c) {
-              k0[c] = coefficients[0];
-              k1[c] = coefficients[1];
-              k2[c] = coefficients[2];
-            }
-          }
-          c0 = Ops::load(k0);
-          c1 = Ops::load(k1);
-          c2 = Ops::load(k2);
-        }
-      }
-      // Reading.
       const V d = Ops::sub(p, kf);
       V q0, q1, q2;
       if constexpr (Channels == 1) {
@@ -689,7 +713,10 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
       } else {
         Ops::loadStereoPoints(windows, k, q0, q1, q2);
       }
-      const V x = Ops::interpolate3(q0, q1, q2, d, ad);
+      return Ops::interpolate3(q0, q1, q2, d, ad);
+    };
+    // A frame's filter step on its reading x: its output.
+    const auto filterFrame = [&](V x) __attribute__((always_inline)) {
       V y = x;
       if constexpr (Filter == LaneFilter::kLadder) {
         // K, p, g; the last input, the four stages and the feedback.
@@ -714,18 +741,111 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
         s3 = Ops::add(s3, Ops::mul(c0, s2));
         y = Ops::select(isHigh, s1, Ops::select(isBand, s2, Ops::select(isNotch, s0, s3)));
       }
-      // The row source: a stereo voice's left channel in both its lanes.
-      // (Only the last frame's when no row reads it.)
-      if (plan.sampleOutRead || lastFrame) {
-        if constexpr (Channels == 2) slot[LaneRows::kSampleOut] = Ops::dupEven(y);
-        else slot[LaneRows::kSampleOut] = rows.doubledSampleOut ? doubledLanes<Ops>(lm, lm2, y) : y;
+      return y;
+    };
+    // Each side's slewed level from the level factors lm and lm2, times the frame's envelope.
+    const auto frameGains = [&](V envelope, V lm, V lm2, V* frameGain) __attribute__((always_inline)) {
+      for (int32_t side = 0; side < Sides; ++side) {
+        if (rows.levelsMove) {
+          const V t = targetLanes<Ops>(lm, lm2, Ops::mul(slot[LaneRows::kPan], panSign[side]), gain[side]);
+          level[side] = slewLanes<Ops>(t, level[side], smooth);
+        } else if (!settled) {
+          level[side] = slewLanes<Ops>(heldTarget[side], level[side], smooth);
+        }
+        frameGain[side] = Ops::mul(level[side], envelope);
       }
-      for (int32_t side = 0; side < Sides; ++side) Ops::store(outs[side] + u * W, Ops::mul(y, frameGain[side]));
-      // Advance.
-      V adv = step;
-      if (plan.advanceFirst) adv = Ops::load(advanceIn + u * W);
-      else if (rows.pitchEveryFrame) adv = advanceLanes<Ops>(slot[LaneRows::kPitch], basePitch, rateScale, call);
-      p = Ops::add(p, adv);
+    };
+    // The row source: a stereo voice's left channel in both its lanes.
+    const auto sampleOut = [&](V lm, V lm2, V y) __attribute__((always_inline)) {
+      if constexpr (Channels == 2) slot[LaneRows::kSampleOut] = Ops::dupEven(y);
+      else slot[LaneRows::kSampleOut] = rows.doubledSampleOut ? doubledLanes<Ops>(lm, lm2, y) : y;
+    };
+    if (stepsAhead) {
+      // Nothing a frame reads before its filter depends on the filter: the group's readings
+      // and advances run first, then the filter steps, whose recursion (a frame's longest
+      // chain) then runs without the readings between its frames.
+      for (int32_t u = 0; u < n; ++u) {
+        Ops::store(xs + u * W, readFrame());
+        p = Ops::add(p, plan.advanceFirst ? Ops::load(advanceIn + u * W) : step);
+      }
+      for (int32_t u = 0; u < n; ++u) {
+        const V envelope = frameSource(3, u);
+        V frameGain[Sides];
+        frameGains(envelope, one, one, frameGain);
+        // Control step: the counter runs 0..32; the step's coefficients were made ahead.
+        const V step32 = Ops::greater(meter, last);
+        meter = Ops::select(step32, zero, Ops::add(meter, one));
+        if constexpr (Filter != LaneFilter::kNone) {
+          c0 = Ops::select(step32, next0, c0);
+          c1 = Ops::select(step32, next1, c1);
+          c2 = Ops::select(step32, next2, c2);
+        }
+        const V y = filterFrame(Ops::load(xs + u * W));
+        // The last frame leaves its slots as the frames would have written them.
+        if (i0 + u == call.frames - 1) {
+          frameSlots(slot, rows.takeEnvelope1 ? frameSource(0, u) : zero, take[1] ? frameSource(1, u) : zero,
+                     rows.takeStep ? frameSource(2, u) : zero, envelope);
+          if (lfoLater) slot[LaneRows::kLfo1] = lfoAt(i0 + u);
+          rowStep(true);
+          sampleOut(one, one, y);
+        }
+        for (int32_t side = 0; side < Sides; ++side) Ops::store(outs[side] + u * W, Ops::mul(y, frameGain[side]));
+      }
+    } else {
+      for (int32_t u = 0; u < n; ++u) {
+        const V x = readFrame();
+        // Frame sources, then the rows: the pitch and level slots and later rows' destinations
+        // start at 0.
+        const V envelope1 = rows.takeEnvelope1 ? frameSource(0, u) : zero;
+        const V lfo1 = take[1] ? frameSource(1, u) : zero;
+        const V stepEnvelope = rows.takeStep ? frameSource(2, u) : zero;
+        const V envelope = frameSource(3, u);
+        // Without rows every frame the frame's slots are written only where they are read: the
+        // lazy rows, the control steps and the last frame (the level slots read 0 meanwhile).
+        const auto writeFrameSlots = [&] { frameSlots(slot, envelope1, lfo1, stepEnvelope, envelope); };
+        if (plan.anyEager) {
+          writeFrameSlots();
+          rowStep(false);
+        }
+        const bool lastFrame = i0 + u == call.frames - 1;
+        // Levels.
+        const V lm = plan.anyEager ? Ops::add(one, slot[LaneRows::kLevel]) : one;
+        const V lm2 = plan.anyEager ? Ops::add(one, slot[LaneRows::kLevel2]) : one;
+        V frameGain[Sides];
+        frameGains(envelope, lm, lm2, frameGain);
+        // Control step: the counter runs 0..32.
+        const V step32 = Ops::greater(meter, last);
+        meter = Ops::select(step32, zero, Ops::add(meter, one));
+        const int32_t mask = Ops::mask(step32);
+        if (!plan.anyEager && (mask || lastFrame)) writeFrameSlots();
+        if (lfoLater && (mask || lastFrame)) slot[LaneRows::kLfo1] = lfoAt(i0 + u);
+        if (plan.anyLazy && (mask || lastFrame)) rowStep(true);
+        if constexpr (Filter != LaneFilter::kNone) {
+          if (mask) {
+            alignas(32) float e1[W], cut[W], res[W], k0[W], k1[W], k2[W];
+            Ops::store(e1, slot[LaneRows::kEnvelope1]);
+            Ops::store(cut, slot[LaneRows::kCutoff]);
+            Ops::store(res, slot[LaneRows::kResonance]);
+            Ops::store(k0, c0);
+            Ops::store(k1, c1);
+            Ops::store(k2, c2);
+            for (int32_t j = 0; j < real; j += Channels)
+              if (mask >> j & 1) controlStep(j, e1, cut, res, k0, k1, k2);
+            c0 = Ops::load(k0);
+            c1 = Ops::load(k1);
+            c2 = Ops::load(k2);
+          }
+        }
+        const V y = filterFrame(x);
+        // (Only the last frame's row source when no row reads it.)
+        if (plan.sampleOutRead || lastFrame) sampleOut(lm, lm2, y);
+        for (int32_t side = 0; side < Sides; ++side) Ops::store(outs[side] + u * W, Ops::mul(y, frameGain[side]));
+        // Advance.
+        V adv = step;
+        if (plan.advanceFirst) adv = Ops::load(advanceIn + u * W);
+        else if (rows.pitchEveryFrame) adv = advanceLanes<Ops>(slot[LaneRows::kPitch], basePitch, rateScale, call);
+        p = Ops::add(p, adv);
+      }
     }
     for (int32_t side = 0; side < Sides; ++side) {
       if (n == W) Ops::transposeOut(outs[side], outRows[side], real, i0);

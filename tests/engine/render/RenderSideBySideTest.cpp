@@ -252,6 +252,15 @@ void stateVariableSwept(Zone* z) {
   z->setRow(1, 34, 0.0f, 23, 0.6f, 18);
 }
 
+// The 12 dB filter swept by its envelope with LFO 1 on its resonance alone: no row runs every
+// frame, so its control steps are made ahead of the frames.
+void stateVariableLfo(Zone* z) {
+  stateVariable<0>(z);
+  z->cutoff = 0.3f;
+  z->dcfAmount = 0.9f;
+  z->setRow(0, 1, 0.0f, 22, 0.75f, 2);
+}
+
 struct LaneZone {
   const char* name;
   void (*setUp)(Zone*);
@@ -275,6 +284,7 @@ const LaneZone kLaneZones[] = {
     {"ladder program", ladderProgram, RenderTable::kCompactLadder, true},
     {"ladder program sustained", ladderProgramSustained, RenderTable::kCompactLadder, true},
     {"ladder level rows", ladderLevelRows, RenderTable::kCompactLadder, false},
+    {"12dB LFO on resonance", stateVariableLfo, RenderTable::kCompact12dB, false},
     {"12dB swept", stateVariableSwept, RenderTable::kCompact12dB, false},
 };
 
