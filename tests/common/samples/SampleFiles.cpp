@@ -1,6 +1,7 @@
 // The sample files and signals of SampleFiles.h.
 #include "tests/common/samples/SampleFiles.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -51,15 +52,23 @@ Bytes wavHeader(int32_t channels, int32_t rate, uint32_t format, uint32_t bytes,
   return out;
 }
 
+// The samples go in at once where the machine's byte order is the file's: the tests write millions
+// of samples, built without optimisation, and a call a byte took a good share of some suites' time.
 template <class T>
 bool writeFrames(const std::string& path, const Frames<T>& f) {
   constexpr uint32_t bytes = sizeof(T);
   Bytes out = wavHeader(f.channels, f.rate, std::is_floating_point_v<T> ? 3 : 1, bytes,
                         static_cast<uint32_t>(f.samples.size()) * bytes);
-  for (const T s : f.samples) {
-    uint32_t word = 0;
-    std::memcpy(&word, &s, bytes);
-    out.little(word, bytes);
+  if constexpr (std::endian::native == std::endian::little) {
+    const size_t at = out.data.size();
+    out.data.resize(at + f.samples.size() * bytes);
+    if (!f.samples.empty()) std::memcpy(out.data.data() + at, f.samples.data(), f.samples.size() * bytes);
+  } else {
+    for (const T s : f.samples) {
+      uint32_t word = 0;
+      std::memcpy(&word, &s, bytes);
+      out.little(word, bytes);
+    }
   }
   return out.save(path);
 }

@@ -1,20 +1,19 @@
 // Voices of the default zone, the 12 dB filter's compact function (steady, and swept with
 // rows), the ladder's (with and without its envelope and rows), raw play and one level row
 // (one and two channels) rendered side by side in SIMD lanes against the same voices rendered
-// one at a time by the kernel: two engines with one history, one forced to each path, must
-// agree bit for bit in their buses and in every voice's state after every block.
+// one at a time by the kernel: engines with one history, one rendering by the kernel and one forced
+// to each path, must agree bit for bit in their buses and in every voice's state after every block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "engine/render/RenderKernel.h"
 #include "engine/render/VoiceBatch.h"
-#include "tests/common/OutsideTools.h"
 #include "tests/engine/voice/EngineFixtures.h"
 
 using engine_fixtures::EngineRig;
@@ -88,16 +87,62 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
   return ::testing::AssertionSuccess();
 }
 
-// Two engines with the same zones; `lanes` renders with the path under test, `scalar` with
-// every voice by the kernel.
+// Every path the lanes may take here. AVX-512 is the dispatcher's choice only where the processor
+// has it, so elsewhere it has nothing to compare; AVX2, which every machine we build for has, is a
+// requirement (TwinEngines fails without it, after comparing the baseline).
+std::vector<SideBySide> pathsToCompare() {
+  std::vector<SideBySide> paths{SideBySide::kBaseline};
+  if (render::avx2Available()) paths.push_back(SideBySide::kAvx2);
+  if (render::avx512Available()) paths.push_back(SideBySide::kAvx512);
+  return paths;
+}
+
+const char* pathLabel(SideBySide path) {
+  return path == SideBySide::kAvx512 ? "Avx512" : path == SideBySide::kAvx2 ? "Avx2" : "Baseline";
+}
+
+// Engines with the same zones and one history: `scalar` renders every voice by the kernel, and
+// beside it one engine a path renders with that path forced. The kernel's blocks are made once and
+// every path is held against them, rather than made again beside each path. A path that differs is
+// reported with where and why, and plays no further (what follows a first difference tells
+// nothing new); the others go on, and a case ends once none agrees.
 struct TwinEngines {
-  explicit TwinEngines(SideBySide path) : path(path) {}
+  struct Path {
+    explicit Path(SideBySide path) : path(path) {}
+    uint64_t sideBySide() const { return rig.engine->held.sideBySideFrames; }
+    const SideBySide path;
+    EngineRig rig{64, 2};
+    bool agrees = true;
+  };
+
+  TwinEngines() {
+    if (!render::avx2Available()) ADD_FAILURE() << "this processor has no AVX2";
+    for (const SideBySide path : pathsToCompare()) paths.push_back(std::make_unique<Path>(path));
+  }
   ~TwinEngines() { render::forceSideBySide(SideBySide::kAuto); }
 
-  // The same zone in both engines, set up alike.
+  // The kernel's engine first, then each path's.
+  std::vector<EngineRig*> rigs() {
+    std::vector<EngineRig*> all{&scalar};
+    for (const auto& p : paths) all.push_back(&p->rig);
+    return all;
+  }
+  size_t indexOf(const EngineRig& rig) {
+    const std::vector<EngineRig*> all = rigs();
+    return size_t(std::find(all.begin(), all.end(), &rig) - all.begin());
+  }
+  // The paths that have agreed with the kernel so far.
+  std::vector<const Path*> agreeing() const {
+    std::vector<const Path*> live;
+    for (const auto& p : paths)
+      if (p->agrees) live.push_back(p.get());
+    return live;
+  }
+
+  // The same zone in every engine, set up alike.
   template <class SetUp>
   void addZone(int32_t low, int32_t high, int32_t frames, int32_t channels, SetUp setUp) {
-    for (EngineRig* rig : {&scalar, &lanes}) {
+    for (EngineRig* rig : rigs()) {
       Zone* z = rig->addZone(low, high, frames, channels);
       ASSERT_NE(z, nullptr);
       setUp(z);
@@ -106,73 +151,64 @@ struct TwinEngines {
     }
   }
   void start() {
-    for (EngineRig* rig : {&scalar, &lanes}) {
+    for (EngineRig* rig : rigs()) {
       render::installKernel(*rig->engine);
       rig->bind();
     }
   }
   template <class Events>
-  void both(Events events) {
-    events(scalar);
-    events(lanes);
+  void all(Events events) {
+    for (EngineRig* rig : rigs()) events(*rig);
   }
-  // One block through each engine, then the buses and every voice compared.
+  // One block through each engine, then each path's buses and every voice compared with the
+  // kernel's.
   void block(int32_t frames, const std::string& where) {
     render::forceSideBySide(SideBySide::kOff);
     scalar.block(frames);
-    render::forceSideBySide(path);
-    lanes.block(frames);
-    render::forceSideBySide(SideBySide::kAuto);
+    for (const auto& p : paths) {
+      if (!p->agrees) continue;
+      render::forceSideBySide(p->path);
+      p->rig.block(frames);
+      render::forceSideBySide(SideBySide::kAuto);
+      expect(*p, sameAsTheKernel(p->rig, frames), where);
+    }
+    for (int32_t i = 0; i < frames; ++i) heard = heard || scalar.buffers[0][size_t(i)] != 0.0f;
+    ASSERT_FALSE(agreeing().empty()) << where << ": no path agrees with the kernel";
+  }
+  // A check of each agreeing path's engine; a path it fails for is reported and dropped.
+  template <class Check>
+  void check(Check check, const std::string& where) {
+    for (const auto& p : paths)
+      if (p->agrees) expect(*p, check(p->rig), where);
+  }
+
+  EngineRig scalar{64, 2};
+  std::vector<std::unique_ptr<Path>> paths;
+  bool heard = false;
+
+ private:
+  static void expect(Path& p, const ::testing::AssertionResult& same, const std::string& where) {
+    if (same) return;
+    ADD_FAILURE() << pathLabel(p.path) << ", " << where << ": " << same.message();
+    p.agrees = false;
+  }
+  ::testing::AssertionResult sameAsTheKernel(const EngineRig& lanes, int32_t frames) const {
     for (size_t ch = 0; ch < 2; ++ch)
       for (int32_t i = 0; i < frames; ++i)
-        ASSERT_TRUE(sameBits(scalar.buffers[ch][size_t(i)], lanes.buffers[ch][size_t(i)]))
-            << where << ": bus " << ch << " frame " << i << ": " << scalar.buffers[ch][size_t(i)] << " against "
-            << lanes.buffers[ch][size_t(i)];
+        if (!sameBits(scalar.buffers[ch][size_t(i)], lanes.buffers[ch][size_t(i)]))
+          return ::testing::AssertionFailure() << "bus " << ch << " frame " << i << ": " << scalar.buffers[ch][size_t(i)]
+                                               << " against " << lanes.buffers[ch][size_t(i)];
     const VoiceBase* a = scalar.engine->activeHead;
     const VoiceBase* b = lanes.engine->activeHead;
     for (int32_t n = 0; a || b; ++n, a = a->next, b = b->next) {
-      ASSERT_TRUE(a && b) << where << ": the voice lists differ in length";
-      ASSERT_TRUE(sameVoice(*static_cast<const SamplerVoice*>(a), *static_cast<const SamplerVoice*>(b)))
-          << where << ", voice " << n;
+      if (!a || !b) return ::testing::AssertionFailure() << "the voice lists differ in length";
+      const ::testing::AssertionResult same =
+          sameVoice(*static_cast<const SamplerVoice*>(a), *static_cast<const SamplerVoice*>(b));
+      if (!same) return ::testing::AssertionFailure() << "voice " << n << ": " << same.message();
     }
-    for (int32_t i = 0; i < frames; ++i) heard = heard || scalar.buffers[0][size_t(i)] != 0.0f;
-  }
-  uint64_t sideBySide() const { return lanes.engine->held.sideBySideFrames; }
-
-  SideBySide path;
-  EngineRig scalar{64, 2};
-  EngineRig lanes{64, 2};
-  bool heard = false;
-};
-
-// Every path the lanes may take here. AVX-512 is the dispatcher's choice only where the processor
-// has it, so elsewhere it has nothing to compare (AVX2, which every machine we build for has, stays
-// a requirement).
-std::vector<SideBySide> pathsToCompare() {
-  std::vector<SideBySide> paths{SideBySide::kBaseline, SideBySide::kAvx2};
-  if (render::avx512Available()) paths.push_back(SideBySide::kAvx512);
-  return paths;
-}
-
-void requirePath(SideBySide path) {
-  if (path == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
-  if (path == SideBySide::kAvx512) VARNIX_REQUIRE(render::avx512Available(), "this processor has no AVX-512");
-}
-
-const char* pathLabel(SideBySide path) {
-  return path == SideBySide::kAvx512 ? "Avx512" : path == SideBySide::kAvx2 ? "Avx2" : "Baseline";
-}
-
-class RenderSideBySide : public ::testing::TestWithParam<SideBySide> {
- protected:
-  void SetUp() override {
-    requirePath(GetParam());
+    return ::testing::AssertionSuccess();
   }
 };
-
-std::string pathName(const ::testing::TestParamInfo<SideBySide>& info) {
-  return pathLabel(info.param);
-}
 
 void asMade(Zone*) {}
 
@@ -298,8 +334,8 @@ void PrintTo(const LaneZone& z, std::ostream* os) { *os << z.name; }
   return ::testing::AssertionSuccess();
 }
 
-TEST_P(RenderSideBySide, VoicesEnteringAndLeavingAMixedListMatchTheKernel) {
-  TwinEngines twins(GetParam());
+TEST(RenderSideBySide, VoicesEnteringAndLeavingAMixedListMatchTheKernel) {
+  TwinEngines twins;
   // Keys 0..71: the default zone, a sample that ends after about 9000 frames at unit pitch.
   twins.addZone(0, 71, 9000, 1, asMade);
   // Keys 72..95: two channels, in groups of their own.
@@ -312,27 +348,29 @@ TEST_P(RenderSideBySide, VoicesEnteringAndLeavingAMixedListMatchTheKernel) {
   twins.start();
   // Interleaved: mono, stereo, mono, send, mono ... so groups keep being cut.
   const int32_t keys[] = {60, 84, 48, 62, 108, 65, 67, 80, 69, 71, 100, 55, 57, 59, 90, 50};
-  twins.both([&](EngineRig& rig) {
+  twins.all([&](EngineRig& rig) {
     for (const int32_t k : keys) rig.noteOn(k, 110);
   });
   for (int32_t c = 0; c < 24; ++c) {
     const std::string where = "block " + std::to_string(c);
     // A new volume slews every voice for a while (out of the lanes until it settles); a
     // note-off releases with a deferred release and a faster slew; a new note's first call.
-    if (c == 3) twins.both([](EngineRig& rig) { rig.cc(7, 70); });
-    if (c == 6) twins.both([](EngineRig& rig) { rig.noteOff(48); });
-    if (c == 7) twins.both([](EngineRig& rig) { rig.noteOn(64, 90, 17); });
-    if (c == 9) twins.both([](EngineRig& rig) { rig.noteOff(65, 300); });
+    if (c == 3) twins.all([](EngineRig& rig) { rig.cc(7, 70); });
+    if (c == 6) twins.all([](EngineRig& rig) { rig.noteOff(48); });
+    if (c == 7) twins.all([](EngineRig& rig) { rig.noteOn(64, 90, 17); });
+    if (c == 9) twins.all([](EngineRig& rig) { rig.noteOff(65, 300); });
     ASSERT_NO_FATAL_FAILURE(twins.block(c % 3 == 2 ? 300 : 512, where));
   }
   EXPECT_TRUE(twins.heard);
-  EXPECT_GT(twins.sideBySide(), 0u);
-  // The sample's end came inside a block: the high default-zone voices are gone.
-  EXPECT_LT(twins.lanes.playing(), int32_t(std::size(keys)) + 1);
+  for (const auto* p : twins.agreeing()) {
+    EXPECT_GT(p->sideBySide(), 0u) << pathLabel(p->path);
+    // The sample's end came inside a block: the high default-zone voices are gone.
+    EXPECT_LT(p->rig.playing(), int32_t(std::size(keys)) + 1) << pathLabel(p->path);
+  }
 }
 
-TEST_P(RenderSideBySide, VoicesOfEveryFunctionInOneListMatchTheKernel) {
-  TwinEngines twins(GetParam());
+TEST(RenderSideBySide, VoicesOfEveryFunctionInOneListMatchTheKernel) {
+  TwinEngines twins;
   // Each function on keys of its own; the raw voices' sample ends inside a block.
   twins.addZone(0, 31, 20000, 1, asMade);
   twins.addZone(32, 63, 20000, 1, [](Zone* z) {
@@ -350,37 +388,39 @@ TEST_P(RenderSideBySide, VoicesOfEveryFunctionInOneListMatchTheKernel) {
   twins.start();
   // Interleaved, so the functions keep cutting each other's groups, then runs of one function.
   const int32_t keys[] = {20, 40, 70, 100, 21, 22, 41, 42, 43, 71, 72, 101, 102, 103, 23, 44, 73, 104};
-  twins.both([&](EngineRig& rig) {
+  twins.all([&](EngineRig& rig) {
     for (const int32_t k : keys) rig.noteOn(k, 100);
   });
   for (int32_t c = 0; c < 20; ++c) {
     const std::string where = "block " + std::to_string(c);
-    if (c == 4) twins.both([](EngineRig& rig) { rig.noteOff(41); });
-    if (c == 6) twins.both([](EngineRig& rig) { rig.noteOn(45, 90, 17); });
-    if (c == 8) twins.both([](EngineRig& rig) { rig.noteOff(101, 300); });
-    if (c == 10) twins.both([](EngineRig& rig) { rig.cc(7, 80); });
+    if (c == 4) twins.all([](EngineRig& rig) { rig.noteOff(41); });
+    if (c == 6) twins.all([](EngineRig& rig) { rig.noteOn(45, 90, 17); });
+    if (c == 8) twins.all([](EngineRig& rig) { rig.noteOff(101, 300); });
+    if (c == 10) twins.all([](EngineRig& rig) { rig.cc(7, 80); });
     ASSERT_NO_FATAL_FAILURE(twins.block(c % 3 == 2 ? 300 : 512, where));
   }
   EXPECT_TRUE(twins.heard);
-  EXPECT_GT(twins.sideBySide(), 0u);
-  // The raw voices' sample ended inside a block.
-  EXPECT_LT(twins.lanes.playing(), int32_t(std::size(keys)) - 3);
+  for (const auto* p : twins.agreeing()) {
+    EXPECT_GT(p->sideBySide(), 0u) << pathLabel(p->path);
+    // The raw voices' sample ended inside a block.
+    EXPECT_LT(p->rig.playing(), int32_t(std::size(keys)) - 3) << pathLabel(p->path);
+  }
 }
 
 // The lanes add each voice to its own buses: voices of one call on other buses than their
 // neighbours' (a second part on the pair the other way round), and on a mono output (both
 // sides onto one bus, the left first).
-TEST_P(RenderSideBySide, VoicesOnOtherBusesThanTheirNeighboursAndOnAMonoOutputMatchTheKernel) {
+TEST(RenderSideBySide, VoicesOnOtherBusesThanTheirNeighboursAndOnAMonoOutputMatchTheKernel) {
   for (const bool mono : {false, true}) {
     SCOPED_TRACE(mono ? "a mono output" : "two parts on their own pairs");
-    TwinEngines twins(GetParam());
+    TwinEngines twins;
     // Off centre, so a voice's two sides differ.
     twins.addZone(0, 127, 20000, 1, [](Zone* z) {
       roomFor32(z);
       z->pan = 0.3;
     });
     twins.start();
-    twins.both([&](EngineRig& rig) {
+    twins.all([&](EngineRig& rig) {
       rig.engine->bindPart(1, rig.program, true);
       if (mono) {
         rig.instrument.monoOutput = 0;
@@ -393,25 +433,26 @@ TEST_P(RenderSideBySide, VoicesOnOtherBusesThanTheirNeighboursAndOnAMonoOutputMa
     });
     for (int32_t c = 0; c < 12; ++c)
       ASSERT_NO_FATAL_FAILURE(twins.block(c % 3 == 2 ? 300 : 512, "block " + std::to_string(c)));
-    EXPECT_EQ(twins.lanes.playing(), 20);
     EXPECT_TRUE(twins.heard);
-    EXPECT_GT(twins.sideBySide(), 20u * 4000u);
+    for (const auto* p : twins.agreeing()) {
+      EXPECT_EQ(p->rig.playing(), 20) << pathLabel(p->path);
+      EXPECT_GT(p->sideBySide(), 20u * 4000u) << pathLabel(p->path);
+    }
   }
 }
 
-TEST_P(RenderSideBySide, AnEditedCutoffTakesVoicesOutOfTheLanesUntilTheirFilterSettles) {
-  TwinEngines twins(GetParam());
-  Zone* zones[2] = {};
-  int32_t made = 0;
-  twins.addZone(0, 127, 20000, 1, [&](Zone* z) { zones[made++] = z; });
+TEST(RenderSideBySide, AnEditedCutoffTakesVoicesOutOfTheLanesUntilTheirFilterSettles) {
+  TwinEngines twins;
+  std::vector<Zone*> zones;  // in the order of twins.rigs()
+  twins.addZone(0, 127, 20000, 1, [&](Zone* z) { zones.push_back(z); });
   twins.start();
-  twins.both([](EngineRig& rig) {
+  twins.all([](EngineRig& rig) {
     for (int32_t k = 50; k < 70; k += 2) rig.noteOn(k, 100);
   });
   for (int32_t c = 0; c < 12; ++c) {
     if (c == 4)
-      twins.both([&](EngineRig& rig) {
-        Zone* z = &rig == &twins.scalar ? zones[0] : zones[1];
+      twins.all([&](EngineRig& rig) {
+        Zone* z = zones[twins.indexOf(rig)];
         z->cutoff = 0.6f;
         z->resonance = 0.3f;
         rig.engine->refilterVoicesOfZone(z);
@@ -419,19 +460,14 @@ TEST_P(RenderSideBySide, AnEditedCutoffTakesVoicesOutOfTheLanesUntilTheirFilterS
     ASSERT_NO_FATAL_FAILURE(twins.block(c % 2 ? 512 : 129, "block " + std::to_string(c)));
   }
   EXPECT_TRUE(twins.heard);
-  EXPECT_GT(twins.sideBySide(), 0u);
+  for (const auto* p : twins.agreeing()) EXPECT_GT(p->sideBySide(), 0u) << pathLabel(p->path);
 }
 
-// Each function's voices alone, by path.
-class RenderSideBySideModes : public ::testing::TestWithParam<std::tuple<SideBySide, LaneZone>> {
- protected:
-  void SetUp() override {
-    requirePath(std::get<0>(GetParam()));
-  }
-};
+// Each function's voices alone, on every path.
+class RenderSideBySideModes : public ::testing::TestWithParam<LaneZone> {};
 
 TEST_P(RenderSideBySideModes, OneToThirtyTwoVoicesAtPitchRatiosHalfToFourMatchTheKernel) {
-  const LaneZone& mode = std::get<1>(GetParam());
+  const LaneZone& mode = GetParam();
   // Blocks of different lengths move the control steps to different frames of each call.
   const std::vector<int32_t> firstBlocks = {256, 512, 100, 512, 33, 512, 1, 512, 480};
   for (const int32_t channels : {1, 2})
@@ -444,7 +480,7 @@ TEST_P(RenderSideBySideModes, OneToThirtyTwoVoicesAtPitchRatiosHalfToFourMatchTh
                         voices == 17 || voices == 24 || voices == 32;
     if (!listed && !(mode.everyCount && voices <= 17)) continue;
     SCOPED_TRACE(std::to_string(channels) + " channels");
-    TwinEngines twins(std::get<0>(GetParam()));
+    TwinEngines twins;
     // Two voice groups of the program, of 32 voices each; the second's voices off centre.
     twins.addZone(0, 66, 20000, channels, [&](Zone* z) {
       mode.setUp(z);
@@ -464,17 +500,21 @@ TEST_P(RenderSideBySideModes, OneToThirtyTwoVoicesAtPitchRatiosHalfToFourMatchTh
     // Keys 48..84 (ratios 0.5..4), each note starting at its own frame, eight notes a block.
     const auto key = [voices](int32_t j) { return 48 + (voices == 1 ? 12 : (36 * j) / (voices - 1)); };
     for (size_t c = 0; c < std::size(blocks); ++c) {
-      twins.both([&](EngineRig& rig) {
+      twins.all([&](EngineRig& rig) {
         for (int32_t j = 8 * int32_t(c); j < voices && j < 8 * int32_t(c + 1); ++j)
           rig.noteOn(key(j), 120 - 3 * j, (j * 37) % 100);
       });
-      ASSERT_NO_FATAL_FAILURE(twins.block(blocks[c], std::to_string(voices) + " voices, block " + std::to_string(c)));
-      ASSERT_TRUE(allPlay(twins.lanes, mode.special));
+      const std::string where = std::to_string(voices) + " voices, block " + std::to_string(c);
+      ASSERT_NO_FATAL_FAILURE(twins.block(blocks[c], where));
+      twins.check([&](const EngineRig& rig) { return allPlay(rig, mode.special); }, where);
     }
-    EXPECT_EQ(twins.lanes.playing(), voices);
     EXPECT_TRUE(twins.heard);
-    // Every voice after its first, partial block (and its slew) goes side by side.
-    EXPECT_GE(twins.sideBySide(), uint64_t(voices) * (slews ? 1500u : 2000u)) << voices << " voices";
+    for (const auto* p : twins.agreeing()) {
+      EXPECT_EQ(p->rig.playing(), voices) << pathLabel(p->path);
+      // Every voice after its first, partial block (and its slew) goes side by side.
+      EXPECT_GE(p->sideBySide(), uint64_t(voices) * (slews ? 1500u : 2000u))
+          << pathLabel(p->path) << ", " << voices << " voices";
+    }
     EXPECT_EQ(twins.scalar.engine->held.sideBySideFrames, 0u);
   }
 }
@@ -484,12 +524,12 @@ TEST_P(RenderSideBySideModes, OneToThirtyTwoVoicesAtPitchRatiosHalfToFourMatchTh
 // vectors and one of a full and a partial), and a quality change mid-note: four-point reading
 // takes every voice out of the lanes, three-point again brings them back.
 TEST_P(RenderSideBySideModes, CallsOfOneTo4096FramesAndAQualityChangeMidNoteMatchTheKernel) {
-  const LaneZone& mode = std::get<1>(GetParam());
+  const LaneZone& mode = GetParam();
   for (const int32_t frames : {1, 17, 64, 512, 4096})
   for (const int32_t channels : {1, 2}) {
     SCOPED_TRACE(std::to_string(frames) + " frames, " + std::to_string(channels) + " channels");
-    TwinEngines twins(std::get<0>(GetParam()));
-    twins.both([](EngineRig& rig) {
+    TwinEngines twins;
+    twins.all([](EngineRig& rig) {
       rig.engine->suspend();
       rig.engine->setSampleRateAndBlockSize(rig.engine->sampleRate, 4096);
       rig.engine->resume();
@@ -500,36 +540,32 @@ TEST_P(RenderSideBySideModes, CallsOfOneTo4096FramesAndAQualityChangeMidNoteMatc
     // a few calls of the longest length.
     const int32_t calls = std::max(6, std::min(8000 / frames, 300));
     const auto play = [&](int32_t from) {
-      twins.both([&](EngineRig& rig) {
+      twins.all([&](EngineRig& rig) {
         for (int32_t j = 0; j < 13; ++j) rig.noteOn(from + 3 * j, 120 - 5 * j, frames > 1 ? (j * 7) % frames : 0);
       });
     };
     play(40);
     for (int32_t c = 0; c < calls; ++c) {
-      if (c == calls / 2) twins.both([](EngineRig& rig) { rig.engine->setResamplingQuality(2); });
+      if (c == calls / 2) twins.all([](EngineRig& rig) { rig.engine->setResamplingQuality(2); });
       if (c == calls / 2 + 2) {
-        twins.both([](EngineRig& rig) { rig.engine->setResamplingQuality(3); });
+        twins.all([](EngineRig& rig) { rig.engine->setResamplingQuality(3); });
         play(42);
       }
-      ASSERT_NO_FATAL_FAILURE(twins.block(frames, "call " + std::to_string(c)));
-      if (c == 0) {
-        ASSERT_TRUE(allPlay(twins.lanes, mode.special));
-      }
+      const std::string where = "call " + std::to_string(c);
+      ASSERT_NO_FATAL_FAILURE(twins.block(frames, where));
+      if (c == 0) twins.check([&](const EngineRig& rig) { return allPlay(rig, mode.special); }, where);
     }
     EXPECT_TRUE(twins.heard);
-    EXPECT_GT(twins.sideBySide(), 0u);
+    for (const auto* p : twins.agreeing()) EXPECT_GT(p->sideBySide(), 0u) << pathLabel(p->path);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySide, ::testing::ValuesIn(pathsToCompare()), pathName);
-
-INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySideModes,
-                         ::testing::Combine(::testing::ValuesIn(pathsToCompare()), ::testing::ValuesIn(kLaneZones)),
-                         [](const ::testing::TestParamInfo<std::tuple<SideBySide, LaneZone>>& info) {
-                           std::string name = std::get<1>(info.param).name;
+INSTANTIATE_TEST_SUITE_P(Functions, RenderSideBySideModes, ::testing::ValuesIn(kLaneZones),
+                         [](const ::testing::TestParamInfo<LaneZone>& info) {
+                           std::string name = info.param.name;
                            for (char& c : name)
                              if (c == ' ') c = '_';
-                           return std::string(pathLabel(std::get<0>(info.param))) + "_" + name;
+                           return name;
                          });
 
 }  // namespace

@@ -218,17 +218,17 @@ TEST(ConcurrentStreaming, StopNeverTakesAHeldSlotAndLosesNoReference) {
           }
         }
         for (int32_t i = 0; i < 2; ++i) streams[i]->release(handles[i]);
-        std::this_thread::yield();
       }
       done.store(true, std::memory_order_release);
     });
+    // Neither thread yields between its steps: both always have work, and on a busy core each
+    // yield handed the rest of a time slice to other programs (thousands a run, half a minute).
     std::thread changer([&] {
       while (!done.load(std::memory_order_acquire)) {
         engine->stop();
         engine->clearSlotMasks();
         engine->start();
         stops.fetch_add(1);
-        std::this_thread::yield();
       }
     });
     voice.join();
@@ -365,6 +365,10 @@ TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
   std::atomic<int64_t> streamedChecked{0};  // frames past every head block
   std::atomic<int32_t> farthest{0};
   std::atomic<int32_t> wrong{0};
+  // Set by the reader once a voice has played past every head (outside its audio block, where a
+  // lock is not allowed); the changer waits on it.
+  constexpr int32_t kPastEveryHeadAndABuffer = kPastEveryHead + 8192;
+  plat::sys::Event pastEveryHead;
 
   std::thread reader([&] {
     constexpr int32_t kVoices = 12;
@@ -379,38 +383,45 @@ TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
     int32_t next = 0;
     while (!done.load(std::memory_order_acquire)) {
       const int32_t r = restarts.load(std::memory_order_acquire);
-      plat::sys::AudioBlockScope block;
-      for (Voice& v : voices) {
-        const bool restart = r != seenRestart;
-        if (v.handle && (restart || v.stream->isAtEnd(v.handle))) {
-          v.stream->release(v.handle);
-          v.handle = nullptr;
+      bool played = false;
+      {
+        plat::sys::AudioBlockScope block;
+        for (Voice& v : voices) {
+          const bool restart = r != seenRestart;
+          if (v.handle && (restart || v.stream->isAtEnd(v.handle))) {
+            v.stream->release(v.handle);
+            v.handle = nullptr;
+          }
+          if (!v.handle) {
+            v.stream = streams[next++ % kFiles]->stream;
+            v.handle = v.stream->open();
+            v.position = 0;
+            if (!v.handle) continue;
+          }
+          // A voice moves on as fast as the worker fills for it, however slow the machine:
+          // the test checks the data, not whether the worker keeps up with real time.
+          const StreamSlot* slot = v.handle->slot;
+          const int32_t filled = slot ? slot->fillPosition.get() : 0;
+          if (v.position + 128 > filled && filled < kFrames) continue;
+          played = true;
+          const bool ok = v.stream->read(v.handle, out.data(), v.position, 128);
+          if (ok && !v.stream->isAtEnd(v.handle) && v.position + 128 < kFrames - 70) {
+            for (int32_t i = 0; i < 128; ++i)
+              if (out[static_cast<size_t>(i)] != expectedSample(v.position + i, 0, 16)) wrong.fetch_add(1);
+            checked.fetch_add(128);
+            if (v.position >= kPastEveryHead) streamedChecked.fetch_add(128);
+          }
+          v.position += 128;
+          if (ok && v.position > farthest.load(std::memory_order_relaxed))
+            farthest.store(v.position, std::memory_order_release);
         }
-        if (!v.handle) {
-          v.stream = streams[next++ % kFiles]->stream;
-          v.handle = v.stream->open();
-          v.position = 0;
-          if (!v.handle) continue;
-        }
-        // A voice moves on as fast as the worker fills for it, however slow the machine:
-        // the test checks the data, not whether the worker keeps up with real time.
-        const StreamSlot* slot = v.handle->slot;
-        const int32_t filled = slot ? slot->fillPosition.get() : 0;
-        if (v.position + 128 > filled && filled < kFrames) continue;
-        const bool ok = v.stream->read(v.handle, out.data(), v.position, 128);
-        if (ok && !v.stream->isAtEnd(v.handle) && v.position + 128 < kFrames - 70) {
-          for (int32_t i = 0; i < 128; ++i)
-            if (out[static_cast<size_t>(i)] != expectedSample(v.position + i, 0, 16)) wrong.fetch_add(1);
-          checked.fetch_add(128);
-          if (v.position >= kPastEveryHead) streamedChecked.fetch_add(128);
-        }
-        v.position += 128;
-        if (ok && v.position > farthest.load(std::memory_order_relaxed))
-          farthest.store(v.position, std::memory_order_release);
       }
       seenRestart = r;
-      // Leaves the worker the processor on a machine with few cores.
-      std::this_thread::yield();
+      if (farthest.load(std::memory_order_acquire) >= kPastEveryHeadAndABuffer) pastEveryHead.set();
+      // Every voice waits for the worker: leave it the processor on a machine with few cores. A
+      // pass that played goes straight on (on a busy core a yield a pass handed the rest of a
+      // time slice to other programs, thousands a run).
+      if (!played) std::this_thread::yield();
     }
     for (Voice& v : voices)
       if (v.handle) v.stream->release(v.handle);
@@ -429,13 +440,14 @@ TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
       // The next change waits until a voice has played from the worker's buffers past every
       // head; the time-out only ends a test whose worker has stopped filling.
       farthest.store(0, std::memory_order_release);
+      pastEveryHead.reset();
       const int64_t until = plat::sys::steadyMilliseconds() + 60000;
-      while (farthest.load(std::memory_order_acquire) < kPastEveryHead + 8192) {
-        if (plat::sys::steadyMilliseconds() > until) {
+      while (farthest.load(std::memory_order_acquire) < kPastEveryHeadAndABuffer) {
+        const int64_t left = until - plat::sys::steadyMilliseconds();
+        if (left <= 0 || !pastEveryHead.wait(int32_t(left))) {
           stalledRounds.fetch_add(1);
           break;
         }
-        std::this_thread::yield();
       }
     }
     done.store(true, std::memory_order_release);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,7 +253,9 @@ struct EngineRig {
   void block(int32_t frames) {
     float* out[kBuffers] = {};
     for (size_t i = 0; i < buffers.size(); ++i) {
-      std::fill(buffers[i].begin(), buffers[i].end(), 0.0f);
+      // Zero bits are 0.0f; memset, since a fill loop built without optimisation cost the render
+      // suites a twentieth of their time.
+      std::memset(buffers[i].data(), 0, buffers[i].size() * sizeof(float));
       out[i] = buffers[i].data();
     }
     plat::sys::AudioBlockScope scope;

@@ -135,26 +135,46 @@ int useOwnIpcName(const std::vector<std::string>& folders) {
 #endif
 
 #if !defined(PENDREL_X11) && !defined(PENDREL_JACK)
+// The first channel of a float WAV file of two channels or more, as far as it is written; empty
+// when it has fewer.
+std::vector<float> leftChannelOf(const std::string& wav) {
+  const std::vector<uint8_t> bytes = testing_support::readBytes(wav);
+  if (bytes.size() <= 44 || bytes[22] < 2) return {};
+  const size_t channels = bytes[22];
+  const size_t frames = (bytes.size() - 44) / (4 * channels);
+  std::vector<float> left(frames);
+  for (size_t i = 0; i < frames; ++i) std::memcpy(&left[i], &bytes[44 + i * channels * 4], 4);
+  return left;
+}
+
+// The file plays from when the engine runs (in slave mode from the mixer's first block that
+// reached the plug-in): the first note is where the sound begins (or the end, before it does),
+// the others a second apart. Each is read from 0.2 s into it.
+size_t onsetOf(const std::vector<float>& left) {
+  return static_cast<size_t>(std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.005f; }) -
+                             left.begin());
+}
+constexpr size_t kNotesApart = 44100, kIntoTheNote = 8820, kNoteWindow = 8192;
+
+// Whether the file, as far as it is written, holds what expectNotesAtPitch reads of `notes` notes.
+bool holdsNotes(const std::string& wav, size_t notes) {
+  const std::vector<float> left = leftChannelOf(wav);
+  const size_t onset = onsetOf(left);
+  return onset < left.size() && onset + (notes - 1) * kNotesApart + kIntoTheNote + kNoteWindow < left.size();
+}
+
 // The keys, a second apart from where the sound begins, at their pitch in the float WAV file.
 void expectNotesAtPitch(const std::string& wav, const std::vector<int>& keys) {
-  const std::vector<uint8_t> bytes = testing_support::readBytes(wav);
-  ASSERT_GT(bytes.size(), 44u);
-  const int channels = bytes[22];
-  ASSERT_GE(channels, 2);
-  const size_t frames = (bytes.size() - 44) / (4 * static_cast<size_t>(channels));
-  std::vector<float> left(frames);
-  for (size_t i = 0; i < frames; ++i)
-    std::memcpy(&left[i], &bytes[44 + i * static_cast<size_t>(channels) * 4], 4);
-  // The file plays from when the engine runs (in slave mode from the mixer's first block that
-  // reached the plug-in): the first note is where the sound begins, the others a second apart.
-  const auto first = std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.005f; });
-  ASSERT_NE(first, left.end());
-  const auto onset = static_cast<size_t>(first - left.begin());
+  const std::vector<float> left = leftChannelOf(wav);
+  ASSERT_FALSE(left.empty()) << wav << " holds no frames of two channels or more";
+  const size_t frames = left.size();
+  const size_t onset = onsetOf(left);
+  ASSERT_LT(onset, frames) << "no sound in " << wav;
   for (size_t n = 0; n < keys.size(); ++n) {
-    const size_t from = onset + n * 44100 + 8820;  // 0.2 s into the note
-    ASSERT_LT(from + 8192, frames) << "key " << keys[n] << " is not in the file";
+    const size_t from = onset + n * kNotesApart + kIntoTheNote;
+    ASSERT_LT(from + kNoteWindow, frames) << "key " << keys[n] << " is not in the file";
     const std::vector<float> window(left.begin() + static_cast<std::ptrdiff_t>(from),
-                                    left.begin() + static_cast<std::ptrdiff_t>(from + 8192));
+                                    left.begin() + static_cast<std::ptrdiff_t>(from + kNoteWindow));
     const double expected = 440.0 * std::pow(2.0, (keys[n] - 69) / 12.0);
     const double got = host_test::pitchOf(window, 44100.0);
     EXPECT_NEAR(got / expected, 1.0, 0.02) << "key " << keys[n] << ": " << got << " Hz";
@@ -167,12 +187,18 @@ TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
   const std::vector<int> keys = {48, 52, 55, 57};  // C3 E3 G3 A3
   host_test::writeMidiPhrase(work + "/notes.mid", keys, 288, 192, 154);  // from 1.5 s, held 0.8 s
   const std::string wav = work + "/out.wav";
-  ASSERT_EQ(runPendrel(folder, work + "/home",
-                       "--headless --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --wav " + wav + " --midi-file " +
-                           work + "/notes.mid --quit-after 12",
-                       work + "/log"),
-            0)
-      << slurp(work + "/log.err");
+  // It plays until the driver's file holds every note, then a signal quits it as a user's would
+  // (its quit-after only ends a hung run).
+  const pid_t pid = spawnPendrel(folder, work + "/home",
+                                 {"--headless", "--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--wav", wav,
+                                  "--midi-file", work + "/notes.mid", "--quit-after", "120"},
+                                 work + "/log");
+  ASSERT_GT(pid, 0);
+  const bool played = waitUntil([&] { return holdsNotes(wav, keys.size()); });
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  ASSERT_TRUE(played) << slurp(work + "/log.err");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << slurp(work + "/log.err");
   EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
   expectNotesAtPitch(wav, keys);
   // The run's port was not the user's choice, and the first start has passed.
