@@ -166,8 +166,8 @@ namespace jack_process {
 
 struct State {
   std::shared_timed_mutex lock;
-  // An open was given up before it returned; it holds the lock alone until it does.
-  std::atomic<bool> openGivenUp{false};
+  // Opens given up that have not returned; such an open holds the lock alone until it does.
+  std::atomic<int> opensGivenUp{0};
   // The opens refused meanwhile were said once.
   std::atomic<bool> refusalSaid{false};
   std::atomic<int32_t> startMilliseconds{JackClient::kStartMilliseconds};
@@ -216,11 +216,49 @@ inline void markLostThrough(uint64_t serial) {
   }
 }
 
+// Runs `work` on a thread of its own and waits for it `milliseconds` at most: true when it
+// returned in time. Otherwise the thread goes on, detached, and runs `late` once `work` returns,
+// if ever; `givenUp`, when given, counts such threads from before the wait gives up until after
+// `late` (a count, not a flag: a late end racing the give-up cannot leave it wrong). `work` and
+// `late` may hold nothing of the caller's but copies.
+template <class Work, class Late>
+bool runWithin(int32_t milliseconds, Work work, Late late, std::atomic<int>* givenUp = nullptr) {
+  struct Race {
+    Event done{true};
+    // 0 running, 1 returned, 2 given up: whichever of the thread and the waiter comes second
+    // knows what the other did.
+    std::atomic<int> phase{0};
+  };
+  auto race = std::make_shared<Race>();
+  std::thread runner([race, givenUp, work = std::move(work), late = std::move(late)]() mutable {
+    blockBrokenPipes();
+    work();
+    if (race->phase.exchange(1) == 2) {
+      late();
+      if (givenUp) givenUp->fetch_sub(1);
+      return;
+    }
+    race->done.set();
+  });
+  if (!race->done.wait(milliseconds)) {
+    if (givenUp) givenUp->fetch_add(1);
+    if (race->phase.exchange(2) == 0) {
+      runner.detach();
+      return false;
+    }
+    // It returned as the wait ended.
+    if (givenUp) givenUp->fetch_sub(1);
+    race->done.wait();
+  }
+  runner.join();
+  return true;
+}
+
 }  // namespace jack_process
 
 struct JackClient::Record {
-  // All but `handle` are set before the client is opened: libjack's threads, which start at the
-  // open and at the activation, see them. `handle` is set before the client runs.
+  // Made once the client is open, and set before its callbacks are registered: libjack's
+  // threads, which call back from then on, see every field.
   jack_client_t* handle = nullptr;
   uint64_t serial = 0;
   std::string server;
@@ -400,7 +438,7 @@ inline std::shared_timed_mutex& JackClient::processLock() { return jack_process:
 inline bool JackClient::lockShared(std::shared_lock<std::shared_timed_mutex>& held) {
   std::shared_lock<std::shared_timed_mutex> trying(processLock(), std::defer_lock);
   while (!trying.try_lock_for(std::chrono::milliseconds(20)))
-    if (jack_process::state().openGivenUp.load()) return false;
+    if (jack_process::state().opensGivenUp.load() > 0) return false;
   held = std::move(trying);
   return true;
 }
@@ -413,12 +451,12 @@ inline void JackClient::setStartMilliseconds(int32_t milliseconds) noexcept {
   jack_process::state().startMilliseconds.store(milliseconds);
 }
 
-inline bool JackClient::openGivenUp() noexcept { return jack_process::state().openGivenUp.load(); }
+inline bool JackClient::openGivenUp() noexcept { return jack_process::state().opensGivenUp.load() > 0; }
 
 inline bool JackClient::open(const char* name, jack_status_t* status, void* owner, const Callbacks& callbacks) {
   jack_process::State& process = jack_process::state();
   if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerError);
-  if (process.openGivenUp.load()) {
+  if (process.opensGivenUp.load() > 0) {
     if (!process.refusalSaid.exchange(true))
       sayVerbose("jack", "an open given up has not returned: no client opens until it does");
     return false;
@@ -426,20 +464,15 @@ inline bool JackClient::open(const char* name, jack_status_t* status, void* owne
   jack_process::blockBrokenPipes();
   // Shared with the opening thread, which may outlive the wait.
   struct Opening {
-    Event done{true};
     std::string name;
     jack_status_t status{};
     jack_client_t* handle = nullptr;
     uint64_t serial = 0;
     long notifier = 0;
-    // 0 running, 1 returned, 2 given up: whichever of the opener and the waiter comes second
-    // knows what the other did.
-    std::atomic<int> phase{0};
   };
   auto opening = std::make_shared<Opening>();
   opening->name = name;
-  std::thread opener([opening] {
-    jack_process::blockBrokenPipes();
+  const auto openAlone = [opening] {
     jack_process::State& process = jack_process::state();
     const std::unique_lock<std::shared_timed_mutex> alone(process.lock);
     jack_set_error_function(&jack_process::onError);
@@ -452,38 +485,28 @@ inline bool JackClient::open(const char* name, jack_status_t* status, void* owne
     }
     process.cleanedUp.store(false);
     const std::vector<long> before = jack_process::processThreads();
-    jack_client_t* handle = jack_client_open(opening->name.c_str(), JackNoStartServer, &opening->status);
+    opening->handle = jack_client_open(opening->name.c_str(), JackNoStartServer, &opening->status);
     if (process.cleanedUp.exchange(false)) jack_process::markLostThrough(process.opened);
-    if (handle) {
-      opening->serial = ++process.opened;
-      // The open starts the client's notification thread, last (the first open of the process
-      // also starts libjack's own message thread before it): the newest thread the open made.
-      for (long id : jack_process::processThreads())
-        if (std::find(before.begin(), before.end(), id) == before.end()) opening->notifier = std::max(opening->notifier, id);
-    }
-    opening->handle = handle;
-    if (opening->phase.exchange(1) == 2) {
-      // Nobody waits for this client any more, and nothing of it is called back (its callbacks
-      // are set by the waiter): it goes, unless its server stopped answering again (the thread
-      // then stays, holding the lock, as a close that does not return would).
-      if (handle) jack_client_close(handle);
-      process.openGivenUp.store(false);
-      sayVerbose("jack", "the open given up has returned");
-      return;
-    }
-    opening->done.set();
-  });
+    if (!opening->handle) return;
+    opening->serial = ++process.opened;
+    // The open starts the client's notification thread, last (the first open of the process also
+    // starts libjack's own message thread before it): the newest thread the open made.
+    for (long id : jack_process::processThreads())
+      if (std::find(before.begin(), before.end(), id) == before.end()) opening->notifier = std::max(opening->notifier, id);
+  };
+  // Nobody waits for this client any more, and nothing of it is called back (its callbacks are
+  // set by the waiter): it goes, unless its server stopped answering again (the thread then
+  // stays, as a close that does not return would).
+  const auto closeUnwanted = [opening] {
+    if (opening->handle) jack_client_close(opening->handle);
+    sayVerbose("jack", "the open given up has returned");
+  };
   const int32_t limit = startMilliseconds();
-  if (!opening->done.wait(limit) && opening->phase.exchange(2) == 0) {
-    process.refusalSaid.store(false);
-    process.openGivenUp.store(true);
-    opener.detach();
+  process.refusalSaid.store(false);
+  if (!jack_process::runWithin(limit, openAlone, closeUnwanted, &process.opensGivenUp)) {
     sayVerbose("jack", "the open of \"%s\" did not return within %d ms: given up", name, static_cast<int>(limit));
     return false;
   }
-  // Returned (at the wait's end, perhaps, when the waiter had not yet given it up).
-  opening->done.wait();
-  opener.join();
   if (status) *status = opening->status;
   if (!opening->handle) return false;
   auto made = std::make_unique<Record>();
@@ -563,29 +586,21 @@ inline bool JackClient::answer(std::function<int(jack_client_t*)> call, int* res
   if (!open || open->isLost()) return false;
   // Shared with the caller, which may leave before the call ends.
   struct Answer {
-    Event done{true};
     bool reached = false;
     int result = 0;
   };
   auto answered = std::make_shared<Answer>();
-  std::thread caller([answered, open, call = std::move(call)] {
-    jack_process::blockBrokenPipes();
-    {
-      std::shared_lock<std::shared_timed_mutex> shared;
-      if (lockShared(shared) && !open->isLost()) {
-        answered->result = call(open->handle);
-        answered->reached = true;
-      }
-    }
-    answered->done.set();
-  });
-  if (answered->done.wait(milliseconds)) {
-    caller.join();
+  const auto ask = [answered, open, call = std::move(call)] {
+    std::shared_lock<std::shared_timed_mutex> shared;
+    if (!lockShared(shared) || open->isLost()) return;
+    answered->result = call(open->handle);
+    answered->reached = true;
+  };
+  // Late, the call stays in libjack until the server answers, if ever; nothing waits for it.
+  if (jack_process::runWithin(milliseconds, ask, [] {})) {
     if (answered->reached && result) *result = answered->result;
     return answered->reached;
   }
-  // The call stays in libjack until the server answers, if ever; nothing waits for it.
-  caller.detach();
   jack_process::State& process = jack_process::state();
   sayVerbose("jack", "the server \"%s\" did not answer within %d ms: its clients are let go", open->server.c_str(),
              static_cast<int>(milliseconds));
