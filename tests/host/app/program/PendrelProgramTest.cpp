@@ -1687,7 +1687,9 @@ TEST(PendrelProgramX11Test, WhileTheInstrumentsMenuOrQuestionIsOpenTheHostRepain
     const int status = waitExit(pid, 30);
     const int mixed = mixer > 0 ? waitExit(mixer, 30) : 0;
     const std::string errors = slurp(work + "/log.err");
-    if (!c.signal) ASSERT_TRUE(slave) << "the program did not become the mixer's panel; " << slurp(work + "/mixer.out") << errors;
+    if (!c.signal) {
+      ASSERT_TRUE(slave) << "the program did not become the mixer's panel; " << slurp(work + "/mixer.out") << errors;
+    }
     ASSERT_TRUE(drawn) << "the page was not drawn; " << errors;
     ASSERT_TRUE(looping) << "the instrument's " << (c.question ? "question" : "menu") << " did not open (" << work
                          << "/screen.png); " << errors;
@@ -1711,7 +1713,9 @@ TEST(PendrelProgramX11Test, WhileTheInstrumentsMenuOrQuestionIsOpenTheHostRepain
     const uintmax_t kept = sizeOf(work + "/home/Pendrel/Pendrel Last Session.fxb");
     EXPECT_GT(kept, 0u) << "no state kept";
     if (!c.question) keptWithoutQuestion = kept;
-    if (c.question) EXPECT_EQ(kept, keptWithoutQuestion) << "the programs were cleared";
+    if (c.question) {
+      EXPECT_EQ(kept, keptWithoutQuestion) << "the programs were cleared";
+    }
   }
 }
 #endif
